@@ -3,7 +3,7 @@
 // a double once, then rounded to whole cubic metres, so that the results match the figures an
 // engineer checks by hand (0.5 x 100 x 1.15 is 57.49999999999999 and rounds half up to 57).
 
-#include "DataUnit.h"
+#include "DataUnitCalcRun.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,26 +12,10 @@
 
 namespace {
 
-constexpr int64_t kInt32Min = INT32_MIN;
-constexpr int64_t kInt32Max = INT32_MAX;
-
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp(v, kInt32Min, kInt32Max));
-}
-
 // The cell table is used while it stays within this many cells, or within a few per point.
 constexpr uint64_t kDenseCellFloor = uint64_t{1} << 16;
 constexpr uint64_t kDenseCellsPerPoint = 8;
 constexpr uint64_t kDenseCellCeiling = uint64_t{1} << 30;
-
-// One corner (or point) prepared for a method: the layer tops and the values it needs.
-struct TCorner {
-    double t[TInputData::MaxLayer] = {};
-    double h = 0.0;     // planned height
-    double top = 0.0;   // topsoil thickness
-    double csink = 0.0; // stepping-in settlement
-    double bsink = 0.0; // consolidation settlement
-};
 
 struct TKey {
     int64_t y, x;
@@ -44,120 +28,13 @@ bool KeyLess(const TKey& a, const TKey& b) {
 
 } // namespace
 
-// Rounding to whole cubic metres. Adding the half in extended precision and flooring is the
-// same as testing the fraction exactly, which is done here in double arithmetic: the x87
-// control-word changes of an extended floor cost more than the whole rest of a calculation.
-namespace {
-inline int32_t RoundWhole(double x, int RoundType) {
-    if (std::isnan(x))
-        return 0;
-    double r;
-    if (RoundType == 1) {
-        r = std::floor(x);
-    } else if (RoundType == 2) {
-        r = std::ceil(x);
-    } else {
-        r = std::floor(x);
-        // Exact: below 2^52 adding 0.5 to an integer loses nothing, and above it x has no
-        // fraction at all.
-        if (x >= r + 0.5)
-            r += 1.0;
-    }
-    if (r >= static_cast<double>(kInt32Max))
-        return INT32_MAX;
-    if (r <= static_cast<double>(kInt32Min))
-        return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-} // namespace
-
 int32_t TInputData::RoundVolume(double x, int RoundType) {
     return RoundWhole(x, RoundType);
 }
 
-// One run of Calcrate: the settings read once, and the per-cell methods.
-struct TCalcRun {
-    const TInputData& D;
-    int L;
-    bool Thick, Hyoudo, Fumikomi, Atumitu, FillCorr;
-    int RoundMode;
-    double s, A, q;
-    double R[6];
-
-    explicit TCalcRun(const TInputData& d)
-        : D(d), L(std::clamp(d.FLayer, 1, TInputData::MaxLayer)), Thick(d.FSolidType == 0),
-          Hyoudo(d.Hyoudo()), Fumikomi(d.Fumikomi()), Atumitu(d.Atumitu()),
-          FillCorr(d.FRateType == 1), RoundMode(d.FRoundType), s(d.FMeshSpan), A(s * s), q(A / 4) {
-        for (int i = 0; i < 6; ++i)
-            R[i] = d.FSolidData[i].Rate;
-    }
-
-    // A zero depth is a zero volume whatever the area and rate (0 x inf reads as 0 too), and
-    // most layer parts are zero: skip the product.
-    int32_t Volume(double depth, double area) const {
-        if (depth == 0.0)
-            return 0;
-        return RoundWhole(static_cast<double>(static_cast<long double>(depth) * area), RoundMode);
-    }
-    int32_t Volume(double depth, double area, double rate) const {
-        if (depth == 0.0)
-            return 0;
-        return RoundWhole(static_cast<double>(static_cast<long double>(depth) * area * rate),
-                          RoundMode);
-    }
-
-    // Layer profile steps 1 and 2, with the values each method needs.
-    void Prepare(const TGridData& g, TCorner& c) const {
-        c.t[0] = g.GH;
-        for (int i = 1; i < L; ++i)
-            c.t[i] = Thick ? c.t[i - 1] - g.LAYER[i] : g.LAYER[i];
-        c.h = g.FH;
-        c.top = g.LAYER[0];
-        c.csink = g.CSink;
-        c.bsink = g.BSink;
-    }
-    // Steps 3 and 4: stripping, stepping-in settlement, clamp.
-    void Adjust(TCorner& c) const {
-        if (Hyoudo)
-            c.t[0] -= c.top;
-        if (Fumikomi)
-            c.t[0] -= c.csink;
-        for (int i = 0; i + 1 < L; ++i)
-            if (!(c.t[i] >= c.t[i + 1]))
-                c.t[i + 1] = c.t[i];
-    }
-    // Fill depth, or the cut split over the layers (parts[1..L]).
-    double Split(const TCorner& c, double parts[6]) const {
-        for (int i = 0; i < 6; ++i)
-            parts[i] = 0.0;
-        if (c.t[0] < c.h)
-            return c.h - c.t[0] + (Atumitu ? c.bsink : 0.0);
-        double d = c.t[0] - c.h;
-        for (int i = 0; i + 1 < L; ++i) {
-            double part = c.t[i] - c.t[i + 1];
-            if (part > d)
-                part = d;
-            parts[i + 1] = part;
-            d -= part;
-        }
-        if (d > 0)
-            parts[L] = d;
-        return 0.0;
-    }
-    // Fill and cut volumes of a depth or parts over an area, plain and corrected.
-    void Volumes(double fill, const double parts[6], double area, TGridCalcData& r) const {
-        r.BV[0] = Volume(fill, area);
-        r.BV[1] = FillCorr ? Volume(fill, area, R[0]) : r.BV[0];
-        int64_t sum[2] = {0, 0};
-        for (int i = 1; i <= L; ++i) {
-            r.CV[0][i] = Volume(parts[i], area);
-            r.CV[1][i] = FillCorr ? r.CV[0][i] : Volume(parts[i], area, R[i]);
-            sum[0] += r.CV[0][i];
-            sum[1] += r.CV[1][i];
-        }
-        r.CV[0][0] = Saturate(sum[0]);
-        r.CV[1][0] = Saturate(sum[1]);
-    }
+// One run of Calcrate: the per-cell methods over the shared steps.
+struct TCalcRun : TCalcSteps {
+    using TCalcSteps::TCalcSteps;
 
     void NewRecord(int64_t X, int64_t Y, TGridCalcData& r) const {
         r = TGridCalcData{};
