@@ -24,16 +24,6 @@ std::string SignedPercent(double Percent) {
 
 } // namespace
 
-int CalcMethodOf(int CalcType) {
-    return CalcType == 1 || CalcType == 2 ? CalcType : 0;
-}
-
-const char* CalcMethodName(int Method) {
-    static const char* const names[CalcMethodCount] = {"１点法（点高法）", "４点柱状法",
-                                                       "４点平均標高法"};
-    return names[CalcMethodOf(Method)];
-}
-
 TMethodComparison CompareMethods(const TInputData& Data, const TProgress& Progress) {
     ReportProgress(Progress, 0.0);
     TInputData copy(Data);
@@ -41,7 +31,7 @@ TMethodComparison CompareMethods(const TInputData& Data, const TProgress& Progre
     copy.SetOnPhaseChange(nullptr);
     copy.SetQuestion(nullptr);
     TMethodComparison c;
-    c.OwnMethod = CalcMethodOf(Data.CalcType());
+    c.OwnMethod = ModeIndex(Data.CalcMethod());
     for (int m = 0; m < CalcMethodCount; ++m) {
         copy.SetCalcType(m);
         TMethodResult& r = c.Methods[m];
@@ -65,7 +55,7 @@ TComparisonTable BuildComparisonTable(const TInputData& Data, const TMethodCompa
     TComparisonTable t;
     t.OwnMethod = C.OwnMethod;
     for (int m = 0; m < CalcMethodCount; ++m)
-        t.MethodNames[m] = CalcMethodName(m);
+        t.MethodNames[m] = ModeName(kCalcMethods[m]);
 
     using TPick = int64_t (*)(const TVolumeTotals&, int);
     auto row = [&](std::string Label, TPick Pick, int Arg, bool Emphasis) {

@@ -13,13 +13,6 @@
 
 class TInputData;
 
-constexpr int CalcMethodCount = 3;
-
-// "１点法（点高法）", "４点柱状法", "４点平均標高法"; a number outside 0..2 calculates as, and is
-// named as, the one-point method.
-int CalcMethodOf(int CalcType);
-const char* CalcMethodName(int Method);
-
 struct TMethodResult {
     bool Calculated = false; // at least one mesh produced a result
     int CalcMeshCount = 0;

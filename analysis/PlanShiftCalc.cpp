@@ -47,7 +47,7 @@ template <class TPart> TVolumeTotals ParallelSum(size_t Count, const TPart& Part
 } // namespace
 
 TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data)
-    : FSteps(Data), FMethod(CalcMethodOf(Data.CalcType())) {
+    : FSteps(Data), FMethod(ModeIndex(Data.CalcMethod())) {
     const std::vector<TGridData>& list = Data.GridList();
     // The live points by position; a stable sort keeps list order among equal mesh numbers,
     // so the last of each run is the point Calcrate uses there.

@@ -389,7 +389,7 @@ void PrintComparisonJson(std::FILE* out, const TInputData& Data, const TMethodCo
         std::fprintf(out,
                      "%s\n{\"calcType\":%d,\"name\":%s,\"own\":%s,\"calculated\":%s,"
                      "\"meshes\":%d,%s,\n \"difference\":{%s},\n \"percent\":{%s}}",
-                     m ? "," : "", m, JsonString(CalcMethodName(m)).c_str(),
+                     m ? "," : "", m, JsonString(ModeName(kCalcMethods[m])).c_str(),
                      m == C.OwnMethod ? "true" : "false", r.Calculated ? "true" : "false",
                      r.CalcMeshCount, TotalsJson(r.Totals).c_str(), TotalsJson(diff).c_str(),
                      PercentJson(diff, C.Own()).c_str());
@@ -419,7 +419,7 @@ void PrintBalanceText(std::FILE* out, const TInputData& Data, const TPlanBalance
 
 void PrintBalanceJson(std::FILE* out, const TInputData& Data, const TPlanBalance& B) {
     std::fprintf(out, "{\"title\":%s,\"calcType\":%d,\"target\":%lld,\"found\":%s,",
-                 JsonString(Data.Title()).c_str(), CalcMethodOf(Data.CalcType()),
+                 JsonString(Data.Title()).c_str(), ModeIndex(Data.CalcMethod()),
                  static_cast<long long>(B.TargetSurplus), B.Found ? "true" : "false");
     if (!B.Found) {
         std::fprintf(out, "\"message\":%s}\n", JsonString(B.Message).c_str());

@@ -5,6 +5,7 @@
 // file (DataUnitFile.cpp) are operations of the same class. No Qt here: the command line tool,
 // the tests and the benchmarks use this class exactly as the windows do.
 
+#include "model/Modes.h"
 #include "platform/Progress.h"
 
 #include <cstdint>
@@ -106,6 +107,15 @@ public:
     void SetRateType(int Value) { FRateType = Value; }
     int SolidType() const { return FSolidType; }
     void SetSolidType(int Value); // runs the layer input mode change, asking the user
+    // The same settings by name (model/Modes.h); the numbers above are what the file stores.
+    TCalcMethod CalcMethod() const { return CalcMethodOf(FCalcType); }
+    void SetCalcMethod(TCalcMethod Value) { FCalcType = ModeIndex(Value); }
+    TRounding Rounding() const { return RoundingOf(FRoundType); }
+    void SetRounding(TRounding Value) { FRoundType = ModeIndex(Value); }
+    TCorrection Correction() const { return CorrectionOf(FRateType); }
+    void SetCorrection(TCorrection Value) { FRateType = ModeIndex(Value); }
+    TLayerInput LayerInput() const { return LayerInputOf(FSolidType); }
+    void SetLayerInput(TLayerInput Value) { SetSolidType(ModeIndex(Value)); }
     int MeshCount() const { return static_cast<int>(FGridList.size()); }
     int CalcMeshCount() const { return static_cast<int>(FGridCalcList.size()); }
     const TPhaseChange& OnPhaseChange() const { return FOnPhaseChange; }
@@ -117,6 +127,8 @@ public:
     void SetSolidName(int Index, std::string_view Name);
     double GetSolidValue(int Index, int Kind) const;
     void SetSolidValue(int Index, int Kind, double Value);
+    bool GetPhase(TPhase Phase) const { return GetPhase(ModeIndex(Phase)); }
+    void SetPhase(TPhase Phase, bool Value) { SetPhase(ModeIndex(Phase), Value); }
     bool GetPhase(int Phase) const;
     void SetPhase(int Phase, bool Value);
 

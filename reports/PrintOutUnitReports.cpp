@@ -33,7 +33,6 @@ void SetFont(QPainter& C, const QString& Face, int Height, bool Bold = false) {
     C.setFont(PageFont(Face, Height, Bold ? fsBold : 0));
 }
 
-
 // -30 shrunk so that Sample fits Width, as the narrow columns need.
 int FittingHeight(const QString& Sample, int Width) {
     const double drawn = QFontMetricsF(PageFont(Mincho(), -30)).horizontalAdvance(Sample);
@@ -58,8 +57,7 @@ std::vector<std::pair<QString, QString>> CalcConditions(const TInputData& Data) 
             (settlement.isEmpty() ? QString() : QStringLiteral("・")) + QStringLiteral("圧密沈下");
     const int64_t t = Data.CalcTime();
     return {
-        {QStringLiteral("計算方法"),
-         QString::fromUtf8(CalcMethodName(CalcMethodOf(Data.CalcType())))},
+        {QStringLiteral("計算方法"), QString::fromUtf8(ModeName(Data.CalcMethod()))},
         {QStringLiteral("メッシュ間隔"),
          QString::fromStdString(FormatFixedPlain(Data.MeshSpan(), 2)) + QStringLiteral(" m")},
         {QStringLiteral("丸め方法"), round == 1   ? QStringLiteral("切り捨て")
@@ -291,8 +289,8 @@ void BuildCalcList(TPageDocument& Document, const TInputData& Data) {
 }
 
 void BuildReports(TPageDocument& Document, const TInputData& Data, bool Summary, bool CalcList,
-                  const TComparisonTable* Comparison, bool Map,
-                  const TAllocation* Allocation, bool AllocTable, bool AllocMap) {
+                  const TComparisonTable* Comparison, bool Map, const TAllocation* Allocation,
+                  bool AllocTable, bool AllocMap) {
     Document.AllPageClear();
     if (Summary) {
         Document.NewPage();

@@ -165,7 +165,7 @@ void TPlanBalanceForm::SetInputData(TInputData& Value) {
     FInputData = &Value;
     const int round = Value.RoundType() >= 0 && Value.RoundType() <= 2 ? Value.RoundType() : 0;
     SettingsLabel->setText(QStringLiteral("計算方法: %1　端数処理: %2　補正: %3")
-                               .arg(QString::fromUtf8(CalcMethodName(Value.CalcType())),
+                               .arg(QString::fromUtf8(ModeName(Value.CalcMethod())),
                                     QString::fromUtf8(kRoundNames[round]),
                                     QString::fromUtf8(kRateNames[Value.RateType() == 1 ? 1 : 0])));
     // The project's figures as they stand, from its results while it has them, so that a

@@ -327,7 +327,7 @@ TEST(Cli, CompareShowsTheComparison) {
         std::snprintf(expect, sizeof expect,
                       "{\"calcType\":%d,\"name\":\"%s\",\"own\":%s,\"calculated\":true,"
                       "\"meshes\":%d,\"BV\":[%lld,%lld],\"CV\":[[%lld,",
-                      m, CalcMethodName(m), m == c.OwnMethod ? "true" : "false",
+                      m, ModeName(kCalcMethods[m]), m == c.OwnMethod ? "true" : "false",
                       c.Methods[m].CalcMeshCount, (long long)v.BV[0], (long long)v.BV[1],
                       (long long)v.CV[0][0]);
         EXPECT_NE(r.out.find(expect), std::string::npos) << expect;

@@ -23,7 +23,7 @@ TMethodResult CalculatedBy(TInputData Data, int Method) {
 
 void ExpectSameAsSeparateCalculations(const TInputData& Data, const std::string& Name) {
     const TMethodComparison c = CompareMethods(Data);
-    EXPECT_EQ(c.OwnMethod, CalcMethodOf(Data.CalcType())) << Name;
+    EXPECT_EQ(c.OwnMethod, ModeIndex(Data.CalcMethod())) << Name;
     for (int m = 0; m < CalcMethodCount; ++m) {
         const TMethodResult r = CalculatedBy(Data, m);
         EXPECT_EQ(c.Methods[m].Calculated, r.Calculated) << Name << " method " << m;
