@@ -5,6 +5,7 @@
 
 #include "DataUnitCalcRun.h"
 #include "MeshFields.h"
+#include "MeshPositions.h"
 
 #include "platform/LargeMemory.h"
 #include "platform/Parallel.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -32,15 +32,6 @@ constexpr uint64_t kDenseCellCeiling = uint64_t{1} << 30;
 constexpr uint64_t kParallelFloor = uint64_t{1} << 15;
 // The cells of a block of work: its records stay in the cache until they go to the list.
 constexpr uint64_t kBlockCells = uint64_t{1} << 15;
-
-struct TKey {
-    int64_t y, x;
-    int32_t pos; // 1-based list position
-};
-
-bool KeyLess(const TKey& a, const TKey& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-}
 
 } // namespace
 
@@ -284,17 +275,21 @@ void FourPointRows(const TCalcRun& Run, const TCellGrid& Grid, const TRowUnits& 
 // A four-point method over cells [B, E) of the sorted index, whose corners Seek finds as
 // positions in Keys (SIZE_MAX for none). A point is a corner of two cells in each of two rows
 // of cells; its share is kept in a small table by its position until the cells are done.
+// A four-point method over cells [B, E) of the sorted index, whose corners Seek finds as
+// positions in Keys (SIZE_MAX for none). A point is a corner of two cells in each of two rows
+// of cells; its share is kept in a small table by its position until the cells are done.
 template <class TEntry, class TSeek>
-void FourPointCells(const TCalcRun& Run, const TCellGrid& Grid, const std::vector<TKey>& Keys,
-                    const TGridData* Base, const std::vector<TKey>& Cells, size_t B, size_t E,
-                    const TSeek& Seek, TCalcPart& Part) {
+void FourPointCells(const TCalcRun& Run, const TCellGrid& Grid,
+                    const std::vector<TMeshPosition>& Keys, const TGridData* Base,
+                    const std::vector<TMeshPosition>& Cells, size_t B, size_t E, const TSeek& Seek,
+                    TCalcPart& Part) {
     constexpr size_t kKept = 4096;
     std::vector<TEntry> kept(kKept);
     std::vector<size_t> keptFor(kKept, SIZE_MAX);
     TEntry empty;
     Run.Corner(nullptr, empty);
     for (size_t u = B; u < E; ++u) {
-        const TKey& c = Cells[u];
+        const TMeshPosition& c = Cells[u];
         size_t at[4];
         Seek(c, at);
         const TEntry* e[4];
@@ -305,43 +300,320 @@ void FourPointCells(const TCalcRun& Run, const TCellGrid& Grid, const std::vecto
             }
             const size_t slot = at[k] % kKept;
             if (keptFor[slot] != at[k]) {
-                Run.Corner(Base + (Keys[at[k]].pos - 1), kept[slot]);
+                Run.Corner(Base + Keys[at[k]].Pos, kept[slot]);
                 keptFor[slot] = at[k];
             }
             e[k] = &kept[slot];
         }
-        CalcCell(Grid, c.x, c.y, Part, [&](TGridCalcData& r) { return Run.Cell(c.x, c.y, e, r); });
+        CalcCell(Grid, c.X, c.Y, Part, [&](TGridCalcData& r) { return Run.Cell(c.X, c.Y, e, r); });
+    }
+}
+
+// The live points' box of mesh numbers.
+struct TSiteExtent {
+    uint64_t Live = 0;
+    int64_t MinX = INT64_MAX, MinY = INT64_MAX, MaxX = INT64_MIN, MaxY = INT64_MIN;
+};
+
+// The box, found in the pass that also tests every value the calculation uses: a value that is
+// no number would give no volume anyone could use (NaN rounds to nothing, infinity to the
+// limit), so the calculation names it instead, before changing anything.
+TSiteExtent SiteExtent(const TInputData& Data) {
+    const std::vector<TGridField> fields = CalcFields(Data);
+    bool finite = true;
+    TSiteExtent site;
+    for (const TGridData& g : Data.GridList()) {
+        if (g.DelFlg)
+            continue;
+        ++site.Live;
+        site.MinX = std::min<int64_t>(site.MinX, g.X);
+        site.MaxX = std::max<int64_t>(site.MaxX, g.X);
+        site.MinY = std::min<int64_t>(site.MinY, g.Y);
+        site.MaxY = std::max<int64_t>(site.MaxY, g.Y);
+        finite &= FieldsFinite(g, fields);
+    }
+    if (!finite) {
+        const std::string why = NonFiniteMessage(Data);
+        if (!why.empty())
+            throw EFailure(why);
+    }
+    return site;
+}
+
+// The cell index: the dense table over the grid (Table: each live point's list position + 1
+// at its cell) while it is small enough for Mode and there is memory for it, else the live
+// points in scan order (Keys), Table then empty. True for the table.
+bool MakeCellIndex(const std::vector<TGridData>& List, TCellIndexMode Mode, const TCellGrid& Grid,
+                   uint64_t YSpace, uint64_t Live, std::vector<int32_t>& Table,
+                   std::vector<TMeshPosition>& Keys) {
+    // Both are at most 2^32 + 2, so the product is tested without overflowing.
+    const uint64_t xSpace = Grid.XSpace;
+    const bool cellsFit = xSpace <= kDenseCellCeiling / YSpace;
+    const uint64_t cells = cellsFit ? xSpace * YSpace : UINT64_MAX;
+
+    bool dense = false;
+    if (Mode == TCellIndexMode::Dense)
+        dense = cells <= kDenseCellCeiling;
+    else if (Mode == TCellIndexMode::Auto)
+        dense = cells <= std::max(kDenseCellFloor, kDenseCellsPerPoint * Live);
+    if (dense) {
+        try {
+            ReserveLarge(Table, cells);
+            Table.assign(cells, 0);
+        } catch (const std::bad_alloc&) {
+            dense = false;
+        }
+    }
+    if (!dense) {
+        Table.clear();
+        Table.shrink_to_fit();
+        Keys = LivePointsByPosition(List);
+        return false;
+    }
+    PlaceLivePoints(List, Grid.MinX, Grid.MinY, xSpace, Table.data());
+    return true;
+}
+
+// The work as a list of units (pieces of rows of the cell table, points or cells of the sorted
+// index), calculated in blocks of neighbouring units.
+struct TCalcUnits {
+    size_t Count = 0;
+    uint64_t Cells = 1; // the records of a unit at most
+    // The cells of units [b, e) that have a point among their corners: their records at most.
+    std::function<size_t(size_t, size_t)> Candidates = [](size_t b, size_t e) { return e - b; };
+    // The records and sums of units [b, e).
+    std::function<void(size_t, size_t, TCalcPart&)> Range;
+};
+
+// The units over the cell table: its rows in pieces, the rows of points for the one-point
+// method, the rows of cells between them for the four-point methods.
+TCalcUnits TableUnits(const TCalcRun& Run, const TCellGrid& Grid, TCalcMethod Method,
+                      uint64_t YSpace, const int32_t* Table, const TGridData* Base) {
+    const bool onePoint = Method == TCalcMethod::OnePoint;
+    const uint64_t xSpace = Grid.XSpace;
+    const uint64_t rowCells = onePoint ? xSpace : xSpace - 1;
+    const TRowUnits rows{rowCells, (rowCells + kRowPiece - 1) / kRowPiece};
+    TCalcUnits units;
+    units.Count = static_cast<size_t>((onePoint ? YSpace : YSpace - 1) * rows.Pieces);
+    units.Cells = std::min(rowCells, kRowPiece);
+    units.Candidates = [=](size_t b, size_t e) {
+        size_t n = 0;
+        for (size_t u = b; u < e; ++u) {
+            const int32_t* row = Table + rows.Row(u) * xSpace;
+            const uint64_t from = rows.From(u), to = from + rows.Count(u);
+            if (onePoint) {
+                for (uint64_t x = from; x < to; ++x)
+                    n += row[x] != 0;
+            } else {
+                const int32_t* next = row + xSpace;
+                for (uint64_t x = from; x < to; ++x)
+                    n += (row[x] | row[x + 1] | next[x] | next[x + 1]) != 0;
+            }
+        }
+        return n;
+    };
+    units.Range = [&Run, Grid, Method, Table, Base, rows](size_t b, size_t e, TCalcPart& part) {
+        if (Method == TCalcMethod::FourPointPrism) {
+            FourPointRows<TPrismCorner>(Run, Grid, rows, Table, Base, b, e, part);
+        } else if (Method == TCalcMethod::FourPointMean) {
+            FourPointRows<TCorner>(Run, Grid, rows, Table, Base, b, e, part);
+        } else {
+            for (size_t u = b; u < e; ++u) {
+                const int64_t Y = Grid.MinY + static_cast<int64_t>(rows.Row(u));
+                const int32_t* row = Table + rows.Row(u) * Grid.XSpace;
+                const uint64_t from = rows.From(u), to = from + rows.Count(u);
+                for (uint64_t x = from; x < to; ++x) {
+                    if (!row[x])
+                        continue;
+                    const TGridData* g = Base + (row[x] - 1);
+                    const int64_t X = Grid.MinX + static_cast<int64_t>(x);
+                    CalcCell(Grid, X, Y, part,
+                             [&](TGridCalcData& r) { return Run.OnePoint(X, Y, g, r); });
+                }
+            }
+        }
+    };
+    return units;
+}
+
+// Every cell that has a point among its corners, in scan order: the points' positions shifted
+// by each corner's offset are four sorted lists, merged.
+std::vector<TMeshPosition> CornerCells(const std::vector<TMeshPosition>& Keys) {
+    std::vector<TMeshPosition> cells;
+    ReserveLarge(cells, Keys.size() * 4);
+    const int64_t dy[4] = {-1, -1, 0, 0}, dx[4] = {-1, 0, -1, 0};
+    size_t at[4] = {0, 0, 0, 0};
+    for (;;) {
+        int best = -1;
+        TMeshPosition next{};
+        for (int s = 0; s < 4; ++s) {
+            if (at[s] == Keys.size())
+                continue;
+            const TMeshPosition k{Keys[at[s]].Y + dy[s], Keys[at[s]].X + dx[s], 0};
+            if (best < 0 || ScanLess(k, next)) {
+                best = s;
+                next = k;
+            }
+        }
+        if (best < 0)
+            break;
+        ++at[best];
+        if (cells.empty() || cells.back().Y != next.Y || cells.back().X != next.X)
+            cells.push_back(next);
+    }
+    return cells;
+}
+
+// The units over the sorted index: its points for the one-point method, the cells with a point
+// among their corners (Cells, from CornerCells) for the four-point methods.
+TCalcUnits IndexUnits(const TCalcRun& Run, const TCellGrid& Grid, TCalcMethod Method,
+                      const std::vector<TMeshPosition>& Keys,
+                      const std::vector<TMeshPosition>& Cells, const TGridData* Base) {
+    TCalcUnits units;
+    if (Method == TCalcMethod::OnePoint) {
+        units.Count = Keys.size();
+        units.Range = [&Run, &Keys, Grid, Base](size_t b, size_t e, TCalcPart& part) {
+            for (size_t u = b; u < e; ++u) {
+                const TGridData* g = Base + Keys[u].Pos;
+                const TMeshPosition& k = Keys[u];
+                CalcCell(Grid, k.X, k.Y, part,
+                         [&](TGridCalcData& r) { return Run.OnePoint(k.X, k.Y, g, r); });
+            }
+        };
+        return units;
+    }
+    units.Count = Cells.size();
+    units.Range = [&Run, &Keys, &Cells, Grid, Method, Base](size_t b, size_t e, TCalcPart& part) {
+        if (b == e)
+            return;
+        // The corners are found by two cursors, one in the cell's row of points and one in
+        // the next: both only move forward as the cells go on in scan order.
+        const auto seek = [&](size_t& i, int64_t Y, int64_t X) -> size_t {
+            const TMeshPosition probe{Y, X, 0};
+            while (i < Keys.size() && ScanLess(Keys[i], probe))
+                ++i;
+            return (i < Keys.size() && Keys[i].Y == Y && Keys[i].X == X) ? i : SIZE_MAX;
+        };
+        const TMeshPosition& c0 = Cells[b];
+        size_t row = static_cast<size_t>(
+            std::lower_bound(Keys.begin(), Keys.end(), TMeshPosition{c0.Y, c0.X, 0}, ScanLess) -
+            Keys.begin());
+        size_t below = static_cast<size_t>(
+            std::lower_bound(Keys.begin(), Keys.end(), TMeshPosition{c0.Y + 1, c0.X, 0}, ScanLess) -
+            Keys.begin());
+        const auto corners = [&](const TMeshPosition& c, size_t g[4]) {
+            g[0] = seek(row, c.Y, c.X);
+            g[1] = seek(row, c.Y, c.X + 1);
+            g[2] = seek(below, c.Y + 1, c.X);
+            g[3] = seek(below, c.Y + 1, c.X + 1);
+        };
+        if (Method == TCalcMethod::FourPointPrism)
+            FourPointCells<TPrismCorner>(Run, Grid, Keys, Base, Cells, b, e, corners, part);
+        else
+            FourPointCells<TCorner>(Run, Grid, Keys, Base, Cells, b, e, corners, part);
+    };
+    return units;
+}
+
+// Threads of a run: as many as asked for, else one a core on a large site; never more than
+// there are units, and one at least.
+size_t CalcThreadCount(int Asked, uint64_t Live, size_t Units) {
+    const size_t wanted = Asked > 0               ? static_cast<size_t>(Asked)
+                          : Live < kParallelFloor ? size_t{1}
+                                                  : ParallelCores();
+    return std::max<size_t>(1, std::min(Units, wanted));
+}
+
+// The records the units make at most, counted a share of the units a thread.
+size_t MostRecords(const TCalcUnits& Units, size_t Threads) {
+    std::vector<size_t> most(Threads, 0);
+    InParallel(Threads, [&](size_t c) {
+        most[c] = Units.Candidates(Units.Count * c / Threads, Units.Count * (c + 1) / Threads);
+    });
+    size_t records = 0;
+    for (size_t n : most)
+        records += n;
+    return records;
+}
+
+// Makes the units' records at the end of List and sums them. Each thread takes the next block
+// of units, makes its records in a buffer of its own and appends them to the list when the
+// blocks before it are in: the records come out exactly as one thread makes them, each written
+// to the list once, and the totals are whole numbers whose sum does not depend on the split.
+// Progress hears 0.3 to 0.95 as the blocks go in; its answer is not heard.
+TCalcPart RunUnits(const TCalcUnits& Units, size_t Threads, std::vector<TGridCalcData>& List,
+                   const TProgress& Progress) {
+    const size_t units = Units.Count;
+    // Blocks of about kBlockCells cells, and at least one a thread where there are units enough.
+    const size_t blockUnits =
+        std::max<size_t>(1, std::min<size_t>(std::max<uint64_t>(1, kBlockCells / Units.Cells),
+                                             (units + Threads - 1) / Threads));
+    const size_t blocks = (units + blockUnits - 1) / blockUnits;
+    TCalcPart sum;
+    std::atomic<size_t> nextBlock{0};
+    std::mutex listLock;
+    std::condition_variable listTurn;
+    size_t turn = 0; // the block whose records go to the list next
+    std::atomic<bool> stopped{false};
+    InParallel(Threads, [&](size_t) {
+        std::vector<TGridCalcData> out(static_cast<size_t>(blockUnits * Units.Cells));
+        for (;;) {
+            const size_t k = nextBlock++;
+            if (k >= blocks || stopped)
+                return;
+            TCalcPart part;
+            part.Out = out.data();
+            try {
+                Units.Range(k * blockUnits, std::min(units, (k + 1) * blockUnits), part);
+            } catch (...) {
+                {
+                    const std::lock_guard<std::mutex> hold(listLock);
+                    stopped = true;
+                }
+                listTurn.notify_all();
+                throw;
+            }
+            std::unique_lock<std::mutex> hold(listLock);
+            listTurn.wait(hold, [&] { return turn == k || stopped; });
+            if (stopped)
+                return;
+            List.insert(List.end(), out.begin(),
+                        out.begin() + static_cast<std::ptrdiff_t>(part.Kept));
+            sum.Add(part);
+            ++turn;
+            // Whichever thread appended the block tells, under the lock: the reports come one
+            // at a time and in order, however the blocks fell to the threads.
+            if (Progress)
+                Progress(0.3 + 0.65 * static_cast<double>(turn) / static_cast<double>(blocks));
+            hold.unlock();
+            listTurn.notify_all();
+        }
+    });
+    return sum;
+}
+
+// The totals in 64 bits, and saturated for the 32-bit record.
+void StoreTotals(const TCalcPart& Sum, TGridCalcData& Record, TCalcTotals& Totals) {
+    Record.HV = Saturate(Sum.HV);
+    Totals.HV = Sum.HV;
+    for (int k = 0; k < 2; ++k) {
+        Record.BV[k] = Saturate(Sum.BV[k]);
+        Totals.BV[k] = Sum.BV[k];
+        for (int i = 0; i < 6; ++i) {
+            Record.CV[k][i] = Saturate(Sum.CV[k][i]);
+            Totals.CV[k][i] = Sum.CV[k][i];
+        }
     }
 }
 
 } // namespace
 
+// The calculation in its steps: the site's extent (and the test of every value), the cell
+// index, the units of work, then the run that writes the records and the totals.
 bool TInputData::Calcrate(const TProgress& Progress) {
     const TCalcRun run(*this);
-    const int method = FCalcType == 1 ? 1 : FCalcType == 2 ? 2 : 0;
-
-    // A value that is no number would give no volume anyone could use (NaN rounds to nothing,
-    // infinity to the limit), so the calculation names it instead, before changing anything.
-    // The test rides on the pass that finds the site's box.
-    const std::vector<TGridField> fields = CalcFields(*this);
-    bool finite = true;
-    uint64_t live = 0;
-    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
-    for (const TGridData& g : FGridList) {
-        if (g.DelFlg)
-            continue;
-        ++live;
-        minX = std::min<int64_t>(minX, g.X);
-        maxX = std::max<int64_t>(maxX, g.X);
-        minY = std::min<int64_t>(minY, g.Y);
-        maxY = std::max<int64_t>(maxY, g.Y);
-        finite &= FieldsFinite(g, fields);
-    }
-    if (!finite) {
-        const std::string why = NonFiniteMessage(*this);
-        if (!why.empty())
-            throw EFailure(why);
-    }
+    const TCalcMethod method = CalcMethod();
+    const TSiteExtent site = SiteExtent(*this);
 
     // A run that may be cancelled keeps the figures it overwrites before its records (the
     // previous records stay untouched until then; the cell table is its own working space) and
@@ -387,271 +659,48 @@ bool TInputData::Calcrate(const TProgress& Progress) {
     FCalcTime = static_cast<int64_t>(std::time(nullptr));
 
     ReportProgress(Progress, 0.05);
-    if (live == 0) {
+    if (site.Live == 0) {
         keep.Committed = true;
         FGridCalcList.clear();
         FXYtoIndex.clear();
-        SetPhase(2, false);
+        SetPhase(TPhase::Calculated, false);
         return false;
     }
-    FMinX = minX - 1;
-    FMinY = minY - 1;
-    FMaxX = maxX + 1;
-    FMaxY = maxY + 1;
+    FMinX = site.MinX - 1;
+    FMinY = site.MinY - 1;
+    FMaxX = site.MaxX + 1;
+    FMaxY = site.MaxY + 1;
     FXSpace = FMaxX - FMinX + 1;
     const uint64_t ySpace = static_cast<uint64_t>(FMaxY - FMinY + 1);
-    const uint64_t xSpace = static_cast<uint64_t>(FXSpace);
-    // Both are at most 2^32 + 2, so the product is tested without overflowing.
-    const bool cellsFit = xSpace <= kDenseCellCeiling / ySpace;
-    const uint64_t cells = cellsFit ? xSpace * ySpace : UINT64_MAX;
+    const TCellGrid grid{FMinX, FMinY, static_cast<uint64_t>(FXSpace)};
 
-    bool dense = false;
-    if (FCellIndexMode == TCellIndexMode::Dense)
-        dense = cells <= kDenseCellCeiling;
-    else if (FCellIndexMode == TCellIndexMode::Auto)
-        dense = cells <= std::max(kDenseCellFloor, kDenseCellsPerPoint * live);
-    if (dense) {
-        try {
-            ReserveLarge(FXYtoIndex, cells);
-            FXYtoIndex.assign(cells, 0);
-        } catch (const std::bad_alloc&) {
-            dense = false;
-        }
-    }
-    if (!dense) {
-        FXYtoIndex.clear();
-        FXYtoIndex.shrink_to_fit();
-    }
+    std::vector<TMeshPosition> keys, cells;
+    const bool dense =
+        MakeCellIndex(FGridList, FCellIndexMode, grid, ySpace, site.Live, FXYtoIndex, keys);
     FLastCalcDense = dense;
-
     const TGridData* const base = FGridList.data();
-    const TCellGrid grid{FMinX, FMinY, xSpace};
-    // The work is a list of units (pieces of rows of the cell table, points or cells of the
-    // sorted index) that are calculated in blocks of neighbouring units.
-    size_t units = 0;
-    uint64_t unitCells = 1; // the records of a unit at most
-    std::function<void(size_t, size_t, TCalcPart&)> range;
-    // The cells of a range that have a point among their corners: its records at most.
-    std::function<size_t(size_t, size_t)> candidates = [](size_t b, size_t e) { return e - b; };
-    std::vector<TKey> keys, cells4;
+    TCalcUnits units;
     if (dense) {
-        // A later point at the same mesh numbers overwrites the earlier one.
-        for (size_t i = 0; i < FGridList.size(); ++i) {
-            const TGridData& g = FGridList[i];
-            if (!g.DelFlg)
-                FXYtoIndex[static_cast<uint64_t>(g.Y - FMinY) * xSpace +
-                           static_cast<uint64_t>(g.X - FMinX)] = static_cast<int32_t>(i + 1);
-        }
-        const uint64_t rowCells = method == 0 ? xSpace : xSpace - 1;
-        const TRowUnits rows{rowCells, (rowCells + kRowPiece - 1) / kRowPiece};
-        units = static_cast<size_t>((method == 0 ? ySpace : ySpace - 1) * rows.Pieces);
-        unitCells = std::min(rowCells, kRowPiece);
-        candidates = [&, rows](size_t b, size_t e) {
-            size_t n = 0;
-            for (size_t u = b; u < e; ++u) {
-                const int32_t* row = FXYtoIndex.data() + rows.Row(u) * xSpace;
-                const uint64_t from = rows.From(u), to = from + rows.Count(u);
-                if (method == 0) {
-                    for (uint64_t x = from; x < to; ++x)
-                        n += row[x] != 0;
-                } else {
-                    const int32_t* next = row + xSpace;
-                    for (uint64_t x = from; x < to; ++x)
-                        n += (row[x] | row[x + 1] | next[x] | next[x + 1]) != 0;
-                }
-            }
-            return n;
-        };
-        range = [&, base, rows](size_t b, size_t e, TCalcPart& part) {
-            const int32_t* table = FXYtoIndex.data();
-            if (method == 1) {
-                FourPointRows<TPrismCorner>(run, grid, rows, table, base, b, e, part);
-            } else if (method == 2) {
-                FourPointRows<TCorner>(run, grid, rows, table, base, b, e, part);
-            } else {
-                for (size_t u = b; u < e; ++u) {
-                    const int64_t Y = FMinY + static_cast<int64_t>(rows.Row(u));
-                    const int32_t* row = table + rows.Row(u) * xSpace;
-                    const uint64_t from = rows.From(u), to = from + rows.Count(u);
-                    for (uint64_t x = from; x < to; ++x) {
-                        if (!row[x])
-                            continue;
-                        const TGridData* g = base + (row[x] - 1);
-                        const int64_t X = FMinX + static_cast<int64_t>(x);
-                        CalcCell(grid, X, Y, part,
-                                 [&](TGridCalcData& r) { return run.OnePoint(X, Y, g, r); });
-                    }
-                }
-            }
-        };
+        units = TableUnits(run, grid, method, ySpace, FXYtoIndex.data(), base);
     } else {
-        // Live points sorted by cell and, among equal mesh numbers, by list position, so the
-        // last of each run is the point that wins.
-        ReserveLarge(keys, live);
-        for (size_t i = 0; i < FGridList.size(); ++i)
-            if (!FGridList[i].DelFlg)
-                keys.push_back({FGridList[i].Y, FGridList[i].X, static_cast<int32_t>(i + 1)});
-        std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
-            return KeyLess(a, b) || (!KeyLess(b, a) && a.pos < b.pos);
-        });
-        size_t w = 0;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (w > 0 && keys[w - 1].y == keys[i].y && keys[w - 1].x == keys[i].x)
-                keys[w - 1] = keys[i];
-            else
-                keys[w++] = keys[i];
-        }
-        keys.resize(w);
-        if (method == 0) {
-            units = keys.size();
-            range = [&, base](size_t b, size_t e, TCalcPart& part) {
-                for (size_t u = b; u < e; ++u) {
-                    const TGridData* g = base + (keys[u].pos - 1);
-                    const TKey& k = keys[u];
-                    CalcCell(grid, k.x, k.y, part,
-                             [&](TGridCalcData& r) { return run.OnePoint(k.x, k.y, g, r); });
-                }
-            };
-        } else {
-            // Every cell that has a point among its corners, in scan order: the points'
-            // positions shifted by each corner's offset are four sorted lists, merged.
-            ReserveLarge(cells4, keys.size() * 4);
-            const int64_t dy[4] = {-1, -1, 0, 0}, dx[4] = {-1, 0, -1, 0};
-            size_t at[4] = {0, 0, 0, 0};
-            for (;;) {
-                int best = -1;
-                TKey next{};
-                for (int s = 0; s < 4; ++s) {
-                    if (at[s] == keys.size())
-                        continue;
-                    const TKey k{keys[at[s]].y + dy[s], keys[at[s]].x + dx[s], 0};
-                    if (best < 0 || KeyLess(k, next)) {
-                        best = s;
-                        next = k;
-                    }
-                }
-                if (best < 0)
-                    break;
-                ++at[best];
-                if (cells4.empty() || cells4.back().y != next.y || cells4.back().x != next.x)
-                    cells4.push_back(next);
-            }
-            units = cells4.size();
-            range = [&, base](size_t b, size_t e, TCalcPart& part) {
-                if (b == e)
-                    return;
-                // The corners are found by two cursors, one in the cell's row of points and
-                // one in the next: both only move forward as the cells go on in scan order.
-                const auto seek = [&](size_t& i, int64_t Y, int64_t X) -> size_t {
-                    const TKey probe{Y, X, 0};
-                    while (i < keys.size() && KeyLess(keys[i], probe))
-                        ++i;
-                    return (i < keys.size() && keys[i].y == Y && keys[i].x == X) ? i : SIZE_MAX;
-                };
-                const TKey& c0 = cells4[b];
-                size_t row = static_cast<size_t>(
-                    std::lower_bound(keys.begin(), keys.end(), TKey{c0.y, c0.x, 0}, KeyLess) -
-                    keys.begin());
-                size_t below = static_cast<size_t>(
-                    std::lower_bound(keys.begin(), keys.end(), TKey{c0.y + 1, c0.x, 0}, KeyLess) -
-                    keys.begin());
-                const auto corners = [&](const TKey& c, size_t g[4]) {
-                    g[0] = seek(row, c.y, c.x);
-                    g[1] = seek(row, c.y, c.x + 1);
-                    g[2] = seek(below, c.y + 1, c.x);
-                    g[3] = seek(below, c.y + 1, c.x + 1);
-                };
-                if (method == 1)
-                    FourPointCells<TPrismCorner>(run, grid, keys, base, cells4, b, e, corners,
-                                                 part);
-                else
-                    FourPointCells<TCorner>(run, grid, keys, base, cells4, b, e, corners, part);
-            };
-        }
+        if (method != TCalcMethod::OnePoint)
+            cells = CornerCells(keys);
+        units = IndexUnits(run, grid, method, keys, cells, base);
     }
-
     ReportProgress(Progress, 0.15);
 
-    // One thread per core. Each takes the next block of units, makes its records in a buffer of
-    // its own and appends them to the list when the blocks before it are in: the records come
-    // out exactly as one thread makes them, each written to the list once, and the totals are
-    // whole numbers whose sum does not depend on the split.
-    const size_t threads = std::max<size_t>(
-        1, std::min(units, FCalcThreads > 0 ? static_cast<size_t>(FCalcThreads)
-                           : live < kParallelFloor
-                               ? size_t{1}
-                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)));
-    std::vector<size_t> most(threads, 0);
-    InParallel(threads, [&](size_t c) {
-        most[c] = candidates(units * c / threads, units * (c + 1) / threads);
-    });
-    size_t records = 0;
-    for (size_t n : most)
-        records += n;
+    const size_t threads = CalcThreadCount(FCalcThreads, site.Live, units.Count);
+    const size_t records = MostRecords(units, threads);
     ReportProgress(Progress, 0.3);
     // From here on the records are written: the run goes to its end, cancelled or not.
     keep.Committed = true;
     FGridCalcList.clear();
     ReserveLarge(FGridCalcList, records);
+    const TCalcPart sum = RunUnits(units, threads, FGridCalcList, Progress);
 
-    // Blocks of about kBlockCells cells, and at least one a thread where there are units enough.
-    const size_t blockUnits =
-        std::max<size_t>(1, std::min<size_t>(std::max<uint64_t>(1, kBlockCells / unitCells),
-                                             (units + threads - 1) / threads));
-    const size_t blocks = (units + blockUnits - 1) / blockUnits;
-    TCalcPart sum;
-    std::atomic<size_t> nextBlock{0};
-    std::mutex listLock;
-    std::condition_variable listTurn;
-    size_t turn = 0; // the block whose records go to the list next
-    std::atomic<bool> stopped{false};
-    InParallel(threads, [&](size_t) {
-        std::vector<TGridCalcData> out(static_cast<size_t>(blockUnits * unitCells));
-        for (;;) {
-            const size_t k = nextBlock++;
-            if (k >= blocks || stopped)
-                return;
-            TCalcPart part;
-            part.Out = out.data();
-            try {
-                range(k * blockUnits, std::min(units, (k + 1) * blockUnits), part);
-            } catch (...) {
-                {
-                    const std::lock_guard<std::mutex> hold(listLock);
-                    stopped = true;
-                }
-                listTurn.notify_all();
-                throw;
-            }
-            std::unique_lock<std::mutex> hold(listLock);
-            listTurn.wait(hold, [&] { return turn == k || stopped; });
-            if (stopped)
-                return;
-            FGridCalcList.insert(FGridCalcList.end(), out.begin(),
-                                 out.begin() + static_cast<std::ptrdiff_t>(part.Kept));
-            sum.Add(part);
-            ++turn;
-            // Whichever thread appended the block tells, under the lock: the reports come one
-            // at a time and in order, however the blocks fell to the threads.
-            if (Progress)
-                Progress(0.3 + 0.65 * static_cast<double>(turn) / static_cast<double>(blocks));
-            hold.unlock();
-            listTurn.notify_all();
-        }
-    });
-
-    FSumVolume.HV = Saturate(sum.HV);
-    FTotals.HV = sum.HV;
-    for (int k = 0; k < 2; ++k) {
-        FSumVolume.BV[k] = Saturate(sum.BV[k]);
-        FTotals.BV[k] = sum.BV[k];
-        for (int i = 0; i < 6; ++i) {
-            FSumVolume.CV[k][i] = Saturate(sum.CV[k][i]);
-            FTotals.CV[k][i] = sum.CV[k][i];
-        }
-    }
+    StoreTotals(sum, FSumVolume, FTotals);
     FSaturatedMeshes = sum.Saturated;
     const bool any = !FGridCalcList.empty();
-    SetPhase(2, any);
+    SetPhase(TPhase::Calculated, any);
     return any;
 }

@@ -1,11 +1,17 @@
 #pragma once
 // Work split over a few threads without a pool: one thread per chunk, started and joined here.
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+// The threads a parallel loop of the core starts: one a core, at least one and at most eight.
+inline size_t ParallelCores() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
 
 // Runs Work(c) for c in [0, Chunks), one thread each (chunk 0 on the calling thread), and
 // throws the first failure again here once every chunk has ended. A chunk whose thread cannot
