@@ -1,12 +1,13 @@
 #include "allocation/EarthAllocationUnit.h"
 
 #include "analysis/EarthAllocationTable.h"
+#include "controls/CsvFile.h"
 #include "controls/MessageBoxes.h"
+#include "controls/ProgressRun.h"
 #include "model/DataUnit.h"
 #include "platform/NumberFormat.h"
 #include "preview/PREVIEWUNIT02.h"
 #include "reports/AllocationSheet.h"
-#include "results/CsvFile.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -278,17 +279,34 @@ void TEarthAllocationForm::ClearResult() {
 }
 
 void TEarthAllocationForm::CalcButtonClick() {
-    ClearResult();
-    if (!FInputData)
+    if (!FInputData) {
+        ClearResult();
         return;
+    }
     TAllocOptions options;
     QString message;
+    TAllocation plan;
     if (ReadOptions(options, message)) {
+        // A large site's plan takes a while. A cancel leaves the window and the project as they
+        // were.
+        const TInputData& project = *FInputData;
+        bool solved = false;
+        if (!RunGuarded(this,
+                        [&]() {
+                            solved = RunWithProgress(
+                                this, windowTitle(), QStringLiteral("配分を求めています..."),
+                                [&](const TProgress& Progress) {
+                                    plan = AllocateEarth(project, options, Progress);
+                                });
+                        }) ||
+            !solved)
+            return;
         // Usable options go with the project, saved with it.
         KeepOptions();
-        FAllocation = AllocateEarth(*FInputData, options);
-        message = Q(FAllocation.Message);
+        message = Q(plan.Message);
     }
+    ClearResult();
+    FAllocation = std::move(plan);
     if (!message.isEmpty()) {
         MessageLabel->setText(message);
         MessageLabel->show();

@@ -10,7 +10,7 @@
 #include "model/CalcSummary.h"
 #include "results/CalcOutDetailUnit.h"
 #include "results/CalcOutView.h"
-#include "results/CsvFile.h"
+#include "controls/CsvFile.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -7,7 +7,7 @@
 #include "platform/Failure.h"
 #include "platform/NumberFormat.h"
 #include "results/CellStyle.h"
-#include "results/CsvFile.h"
+#include "controls/CsvFile.h"
 #include "results/ResultGlyphs.h"
 
 #include <QBoxLayout>

@@ -9,7 +9,7 @@
 #include "model/RateCalc.h"
 #include "results/CalcOutDetailUnit.h"
 #include "results/CellStyle.h"
-#include "results/CsvFile.h"
+#include "controls/CsvFile.h"
 #include "results/MethodCompareUnit.h"
 #include "results/PlanBalanceUnit.h"
 #include "results/RateCalcUnit.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The comma-separated exports of the result windows: the save dialog they share and the write
-// of a text built by the core (the same text that doryou-cli writes).
+// The comma-separated exports of the windows (results, allocation): the save dialog they share
+// and the write of a text built by the core (the same text that doryou-cli writes).
 
 #include <QString>
 
