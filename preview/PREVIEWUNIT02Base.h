@@ -4,6 +4,7 @@
 // setup, the items and the table of contents; this window shows it and asks the printer for
 // the paper; TPreViewForm decides how pages are composed and printed.
 
+#include "preview/PREVIEWUNIT02Items.h"
 #include "preview/PageDocument.h"
 #include "preview/PreviewCountUnit.h"
 

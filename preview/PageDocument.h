@@ -16,7 +16,7 @@
 
 #include "preview/MetafileEx.h"
 #include "preview/NlvTools.h"
-#include "preview/PREVIEWUNIT02Items.h"
+#include "preview/PageItems.h"
 #include "preview/PrintRecord.h"
 
 #include "platform/Progress.h"
