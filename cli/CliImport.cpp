@@ -1,10 +1,9 @@
-// doryou-cli import [BASE.msh] --ground FILE [--plan FILE] [--surface NAME] --origin N,E
-//   [--angle DEG] [--span M] [--order north-east|east-north] [--max-edge M] [--boundary FILE]...
-//   -o OUT.msh
-// The same import as the window's dialog: the summary it prints is the dialog's preview.
+// doryou-cli import: the same import as the window's dialog: the summary it prints is the dialog's
+// preview.
 
 #include "CliImport.h"
 
+#include "CliCommand.h"
 #include "CliOutput.h"
 #include "model/DataUnit.h"
 #include "platform/Failure.h"
@@ -30,60 +29,43 @@ TSurveySource Source(const std::string& path, const std::string& surface) {
     return {path, DetectSurveyFileKind(path), surface};
 }
 
-int Wrong(const char* what, const std::string& value) {
-    std::fprintf(stderr, "%s「%s」が正しくありません。\n", what, value.c_str());
-    return 2;
+[[noreturn]] void Wrong(const char* what, const std::string& value) {
+    throw EUsage(StrFormat("%s「%s」が正しくありません。", what, value.c_str()));
 }
 
 } // namespace
 
-int Import(const std::vector<std::string>& args) {
-    std::string base, ground, plan, surface, out;
+int Import(const TCliArgs& Args) {
+    const std::string base = Args.Operand(0), ground = Args.Value("--ground"),
+                      plan = Args.Value("--plan"), surface = Args.Value("--surface"),
+                      origin = Args.Value("--origin"), out = Args.Value("-o");
     std::vector<std::string> layers;
-    std::string origin;
     double angle = 0.0, span = 0.0, maxEdge = 0.0;
     bool hasSpan = false;
     TSurveyOrder order = TSurveyOrder::NorthEast;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool more = i + 1 < args.size();
-        if (a == "--ground" && more)
-            ground = args[++i];
-        else if (a == "--plan" && more)
-            plan = args[++i];
-        else if (a == "--boundary" && more)
-            layers.push_back(args[++i]);
-        else if (a == "--surface" && more)
-            surface = args[++i];
-        else if (a == "--origin" && more)
-            origin = args[++i];
-        else if (a == "--angle" && more) {
-            if (!ParseNumber(args[++i], angle))
-                return Wrong("回転角", args[i]);
-        } else if (a == "--span" && more) {
-            if (!ParseNumber(args[++i], span) || !(span > 0))
-                return Wrong("メッシュ間隔", args[i]);
+    // Values are checked in the order given, so the first wrong one is named.
+    for (const auto& [a, value] : Args.Given) {
+        if (a == "--boundary") {
+            layers.push_back(value);
+        } else if (a == "--angle") {
+            if (!ParseNumber(value, angle))
+                Wrong("回転角", value);
+        } else if (a == "--span") {
+            if (!ParseNumber(value, span) || !(span > 0))
+                Wrong("メッシュ間隔", value);
             hasSpan = true;
-        } else if (a == "--max-edge" && more) {
-            if (!ParseNumber(args[++i], maxEdge) || maxEdge < 0)
-                return Wrong("最大辺長", args[i]);
-        } else if (a == "--order" && more) {
-            const std::string& o = args[++i];
-            if (o == "north-east")
+        } else if (a == "--max-edge") {
+            if (!ParseNumber(value, maxEdge) || maxEdge < 0)
+                Wrong("最大辺長", value);
+        } else if (a == "--order") {
+            if (value == "north-east")
                 order = TSurveyOrder::NorthEast;
-            else if (o == "east-north")
+            else if (value == "east-north")
                 order = TSurveyOrder::EastNorth;
             else
-                return Wrong("座標の順序", o);
-        } else if (a == "-o" && more)
-            out = args[++i];
-        else if (base.empty() && (a == "-" || a.rfind("-", 0) != 0))
-            base = a;
-        else
-            return -1;
+                Wrong("座標の順序", value);
+        }
     }
-    if (ground.empty() || origin.empty() || out.empty())
-        return -1;
     // The survey files are only read; the base project may be updated in place.
     std::vector<std::string> surveys = layers;
     surveys.push_back(ground);
@@ -95,13 +77,13 @@ int Import(const std::vector<std::string>& args) {
     if (comma == std::string::npos ||
         !ParseNumber(std::string_view(origin).substr(0, comma), o.Frame.N0) ||
         !ParseNumber(std::string_view(origin).substr(comma + 1), o.Frame.E0))
-        return Wrong("原点（北,東）", origin);
+        Wrong("原点（北,東）", origin);
 
     TInputData data;
     if (!base.empty()) {
         LoadProject(data, base);
     } else {
-        data.SetPhase(0, true); // a new project on the standard settings
+        data.SetPhase(TPhase::BaseData, true); // a new project on the standard settings
     }
     if (hasSpan && span != data.MeshSpan()) {
         if (data.GetInputMeshCount() > 0)
@@ -134,5 +116,5 @@ int Import(const std::vector<std::string>& args) {
     sink->Commit();
     // With the project going to standard output, the summary goes to standard error.
     std::fputs(summary.c_str(), out == "-" ? stderr : stdout);
-    return 0;
+    return kExitSuccess;
 }

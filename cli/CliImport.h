@@ -1,8 +1,6 @@
 #pragma once
 // doryou-cli import: survey files onto a project's mesh.
 
-#include <string>
-#include <vector>
+struct TCliArgs;
 
-// The exit code; -1 when the arguments are wrong (the caller shows the usage).
-int Import(const std::vector<std::string>& Args);
+int Import(const TCliArgs& Args);

@@ -1,5 +1,6 @@
 #include "CliReport.h"
 
+#include "CliCommand.h"
 #include "CliOutput.h"
 #include "analysis/EarthAllocation.h"
 #include "analysis/MethodComparison.h"
@@ -37,22 +38,6 @@
 
 namespace {
 
-int ReportUsage() {
-    std::fprintf(
-        stderr,
-        "使い方: doryou-cli report FILE.msh [--summary] [--list] [--listing] [--map]\n"
-        "                          [--compare] [--allocation] -o OUT.pdf [--paper A4]\n"
-        "                          [--landscape]\n"
-        "  report  土量集計表 (--summary)、土量計算一覧表 (--list)、入力データ一覧\n"
-        "          (--listing)、切盛図 (--map)、計算方法の比較 (--compare)、配分表と配分図\n"
-        "          (--allocation) を PDF に書き出します。何も選ばなければ切盛図、比較と\n"
-        "          配分のほかの全部です。配分はプロジェクトに保存された土取場・土捨場と\n"
-        "          条件で求めます。\n"
-        "          --paper は用紙 (A4, A3, B5, JisB5, Letter など)、--landscape は横向きです。\n"
-        "          FILE.msh に - を指定すると標準入力から読み、-o - で標準出力へ書き出します。\n");
-    return 2;
-}
-
 bool FindPageSize(const std::string& Name, QPageSize& Size) {
     const QString wanted = QString::fromStdString(Name);
     for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
@@ -83,22 +68,6 @@ void StartGui(int& argc, char** argv, std::unique_ptr<QGuiApplication>& App) {
     SetupPageFonts();
 }
 
-int MapUsage() {
-    std::fprintf(stderr,
-                 "使い方: doryou-cli map FILE.msh -o OUT.png|OUT.svg|OUT.pdf\n"
-                 "                       [--layer height|volume] [--size W,H]\n"
-                 "                       [--format png|svg|pdf] [--contours auto|INTERVAL]\n"
-                 "  map     切盛図を画像 (PNG, SVG) または PDF に書き出します。\n"
-                 "          --layer height は切盛高、volume は補正土量 (計算後) です。\n"
-                 "          --size は PNG と SVG の大きさ (画素、既定 1600,1200) です。\n"
-                 "          --contours は値を付けた等高線の間隔 (m または m³) で、auto は\n"
-                 "          その図の標準の間隔です。細かすぎる間隔は描ける最も細かい\n"
-                 "          間隔に替え、そのことを標準エラーに出します。\n"
-                 "          --format は形式で、省略すると OUT の拡張子から決めます\n"
-                 "          (-o - で標準出力へ書き出すときは必ず指定します)。\n");
-    return 2;
-}
-
 bool EndsWith(const std::string& S, const char* Suffix) {
     const size_t n = std::strlen(Suffix);
     if (S.size() < n)
@@ -111,48 +80,31 @@ bool EndsWith(const std::string& S, const char* Suffix) {
 
 } // namespace
 
-int Map(int argc, char** argv, const std::vector<std::string>& args) {
-    std::string file, out, layer = "height", format, contours;
+int Map(const TCliArgs& Args) {
+    const std::string file = Args.Operand(0), out = Args.Value("-o"),
+                      layer = Args.Value("--layer", "height"), contours = Args.Value("--contours");
+    const std::string format = Args.Has("--format") ? "." + Args.Value("--format") : "";
     int width = 1600, height = 1200;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "-o" || a == "--layer" || a == "--size" || a == "--format" ||
-             a == "--contours") &&
-            i + 1 < args.size()) {
-            const std::string& v = args[++i];
-            if (a == "-o") {
-                out = v;
-            } else if (a == "--contours") {
-                contours = v;
-            } else if (a == "--format") {
-                format = "." + v;
-            } else if (a == "--layer") {
-                layer = v;
-            } else {
-                char tail = 0;
-                if (std::sscanf(v.c_str(), "%d,%d%c", &width, &height, &tail) != 2 || width < 100 ||
-                    height < 100 || width > 20000 || height > 20000)
-                    throw EFailure(StrFormat(
-                        "大きさ「%s」は 100〜20000 の幅,高さで指定してください。", v.c_str()));
-            }
-        } else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0)) {
-            file = a;
-        } else {
-            return MapUsage();
-        }
+    if (Args.Has("--size")) {
+        const std::string v = Args.Value("--size");
+        char tail = 0;
+        if (std::sscanf(v.c_str(), "%d,%d%c", &width, &height, &tail) != 2 || width < 100 ||
+            height < 100 || width > 20000 || height > 20000)
+            throw EUsage(
+                StrFormat("大きさ「%s」は 100〜20000 の幅,高さで指定してください。", v.c_str()));
     }
-    if (file.empty() || out.empty() || (layer != "height" && layer != "volume"))
-        return MapUsage();
+    if (layer != "height" && layer != "volume")
+        throw EUsage();
     if (!format.empty() && format != ".png" && format != ".svg" && format != ".pdf")
-        throw EFailure("形式は png、svg、pdf のどれかにしてください。");
+        throw EUsage("形式は png、svg、pdf のどれかにしてください。");
     if (format.empty() && out == "-")
-        throw EFailure("標準出力 (-o -) へ書き出すときは --format png|svg|pdf で形式を指定して"
-                       "ください。");
+        throw EUsage("標準出力 (-o -) へ書き出すときは --format png|svg|pdf で形式を指定して"
+                     "ください。");
     const std::string& kind = format.empty() ? out : format;
     const bool png = EndsWith(kind, ".png"), svg = EndsWith(kind, ".svg"),
                pdf = EndsWith(kind, ".pdf");
     if (!png && !svg && !pdf)
-        throw EFailure("出力ファイルの拡張子は .png、.svg、.pdf のどれかにしてください。");
+        throw EUsage("出力ファイルの拡張子は .png、.svg、.pdf のどれかにしてください。");
     // A full stop whatever the user's format, as in the other options.
     double interval = 0;
     if (!contours.empty() && contours != "auto") {
@@ -160,7 +112,7 @@ int Map(int argc, char** argv, const std::vector<std::string>& args) {
             std::from_chars(contours.data(), contours.data() + contours.size(), interval);
         if (r.ec != std::errc() || r.ptr != contours.data() + contours.size() || !(interval > 0) ||
             !std::isfinite(interval))
-            throw EFailure(
+            throw EUsage(
                 StrFormat("等高線の間隔「%s」は 0 より大きい数か auto で指定してください。",
                           contours.c_str()));
     }
@@ -169,10 +121,10 @@ int Map(int argc, char** argv, const std::vector<std::string>& args) {
     TInputData data;
     LoadProject(data, file);
     const TMapLayer which = layer == "volume" ? TMapLayer::Volume : TMapLayer::Height;
-    if (which == TMapLayer::Volume && !data.GetPhase(2))
+    if (which == TMapLayer::Volume && !data.GetPhase(TPhase::Calculated))
         data.Calcrate();
     std::unique_ptr<QGuiApplication> app;
-    StartGui(argc, argv, app);
+    StartGui(*Args.Argc, Args.Argv, app);
     const TCutFillMap map(data, which);
     const TSiteMapPainter painter(map);
     TSiteMapStyle style;
@@ -192,48 +144,25 @@ int Map(int argc, char** argv, const std::vector<std::string>& args) {
     const std::unique_ptr<TOutputSink> output = OpenOutput(out);
     output->Write(bytes.constData(), static_cast<size_t>(bytes.size()));
     output->Commit();
-    return 0;
+    return kExitSuccess;
 }
 
-int Report(int argc, char** argv, const std::vector<std::string>& args) {
-    std::string file, out, paper;
-    bool summary = false, list = false, listing = false, map = false, compare = false,
-         allocation = false, landscape = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--summary")
-            summary = true;
-        else if (a == "--list")
-            list = true;
-        else if (a == "--listing")
-            listing = true;
-        else if (a == "--map")
-            map = true;
-        else if (a == "--compare")
-            compare = true;
-        else if (a == "--allocation")
-            allocation = true;
-        else if (a == "--landscape")
-            landscape = true;
-        else if ((a == "-o" || a == "--paper") && i + 1 < args.size())
-            (a == "-o" ? out : paper) = args[++i];
-        else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0))
-            file = a;
-        else
-            return ReportUsage();
-    }
-    if (file.empty() || out.empty())
-        return ReportUsage();
+int Report(const TCliArgs& Args) {
+    const std::string file = Args.Operand(0), out = Args.Value("-o"), paper = Args.Value("--paper");
+    bool summary = Args.Has("--summary"), list = Args.Has("--list"),
+         listing = Args.Has("--listing");
+    const bool map = Args.Has("--map"), compare = Args.Has("--compare"),
+               allocation = Args.Has("--allocation"), landscape = Args.Has("--landscape");
     if (!summary && !list && !listing && !map && !compare && !allocation)
         summary = list = listing = true;
     QPageSize pageSize(QPageSize::A4);
     if (!paper.empty() && !FindPageSize(paper, pageSize))
-        throw EFailure(StrFormat("用紙「%s」はありません。", paper.c_str()));
+        throw EUsage(StrFormat("用紙「%s」はありません。", paper.c_str()));
 
     RefuseInputAsOutput(out, {file});
     TInputData data;
     LoadProject(data, file);
-    if (!data.GetPhase(2) && (summary || list || allocation))
+    if (!data.GetPhase(TPhase::Calculated) && (summary || list || allocation))
         data.Calcrate();
     // The plan of the places and options stored with the project, as the window would solve it;
     // a plan that cannot be made stops the report with its message.
@@ -250,7 +179,7 @@ int Report(int argc, char** argv, const std::vector<std::string>& args) {
     const std::unique_ptr<TOutputSink> output = OpenOutput(out);
 
     std::unique_ptr<QGuiApplication> app;
-    StartGui(argc, argv, app);
+    StartGui(*Args.Argc, Args.Argv, app);
 
     TPageDocument document;
     document.LoadSettings(); // the page setup of the windows' reports
@@ -291,5 +220,5 @@ int Report(int argc, char** argv, const std::vector<std::string>& args) {
         sheets.Finish();
     }
     output->Commit();
-    return 0;
+    return kExitSuccess;
 }

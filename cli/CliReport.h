@@ -3,8 +3,7 @@
 // sheets, and the cut/fill map as a picture, composed through the windows' own routines on the
 // page document (no widgets). Built only where Qt is.
 
-#include <string>
-#include <vector>
+struct TCliArgs;
 
-int Report(int argc, char** argv, const std::vector<std::string>& args);
-int Map(int argc, char** argv, const std::vector<std::string>& args);
+int Report(const TCliArgs& Args);
+int Map(const TCliArgs& Args);

@@ -1,6 +1,8 @@
 // doryou-cli: the project model, the calculation and the reports without a window, for scripts
-// and for checking every number the windows show.
+// and for checking every number the windows show. The commands and their options are the table
+// at the end of this file; the exit codes and how each failure reaches one are in CliCommand.h.
 
+#include "CliCommand.h"
 #include "CliImport.h"
 #include "CliOutput.h"
 #include "analysis/EarthAllocation.h"
@@ -36,60 +38,7 @@
 
 namespace {
 
-// The usage text; on standard error after a wrong call, on standard output when asked for.
-int Usage(std::FILE* out = stderr) {
-    std::fprintf(out,
-                 "使い方: doryou-cli calc FILE.msh [--json]\n"
-                 "  calc    プロジェクトを読み込み、その設定で計算して集計表を出力します。\n"
-                 "          --json を付けると全計算メッシュと合計を JSON で出力します。\n"
-                 "       doryou-cli export-mesh|export-summary|export-detail FILE.msh OUT.csv\n"
-                 "  export-mesh     メッシュデータを CSV に書き出します。\n"
-                 "  export-summary  土量集計表を CSV に書き出します。\n"
-                 "  export-detail   土量一覧表（計算の詳細）を CSV に書き出します。\n"
-                 "       doryou-cli check FILE.msh [--json]\n"
-                 "  check   入力データを点検し、指摘を出力します。指摘がなければ 0、\n"
-                 "          あれば 3、ファイルを読めなければ 1 で終わります。\n"
-                 "       doryou-cli compare FILE.msh [--json]\n"
-                 "  compare  ３つの計算方法で計算し、この工事の計算方法との差を出力します。\n"
-                 "       doryou-cli balance FILE.msh [--surplus M3] [--json] [-o OUT.msh]\n"
-                 "  balance  切土と盛土が釣り合う（残土量が M3 になる）計画高の調整量を求めます。\n"
-                 "           -o を付けると計画高を調整したプロジェクトを書き出します。\n"
-                 "       doryou-cli import [BASE.msh] --ground FILE [--plan FILE] [--surface NAME]\n"
-                 "          --origin N,E [--angle DEG] [--span M] [--order north-east|east-north]\n"
-                 "          [--max-edge M] [--boundary FILE]... -o OUT.msh\n"
-                 "  import   測量データ（点ファイル、SIMA、LandXML）の地盤面と計画面をメッシュに\n"
-                 "           取り込み、プロジェクトを書き出します。BASE.msh がなければ新しい\n"
-                 "           プロジェクトに取り込みます。\n"
-                 "       doryou-cli allocate FILE.msh [--block K] [--borrow X,Y,CAP[,EXTRA]]...\n"
-                 "          [--spoil X,Y,CAP[,EXTRA]]... [--manhattan|--straight] [--json]\n"
-                 "          [-o OUT.csv]\n"
-                 "  allocate  土量×距離が最小になる土量配分を求めます。X,Y はメッシュ座標 (m)、\n"
-                 "            CAP は容量 (m³、inf で無制限)、EXTRA は場外の運搬距離 (m) です。\n"
-                 "            指定のない項目はプロジェクトに保存された配分の設定を使います\n"
-                 "            （--borrow か --spoil があれば保存された場所は使いません）。\n"
-                 "            -o を付けると配分表を CSV に書き出します。\n");
-    std::fprintf(out, "       doryou-cli rates FILE.msh [--layers N[,N]...] [--json] [-o OUT.msh]\n"
-                      "  rates    切土と盛土が釣り合う変化率と、その変化率で計算した補正土量を\n"
-                      "           求めます（変化率シミュレータと同じ値）。--layers は切土補正で\n"
-                      "           変化率を変える層の番号（既定は全層）。-o を付けると変化率を\n"
-                      "           適用して再計算したプロジェクトを書き出します。\n");
-#ifdef DORYOU_CLI_REPORT
-    std::fprintf(out,
-                 "       doryou-cli report FILE.msh [--summary] [--list] [--listing] [--compare]\n"
-                 "          [--allocation] -o OUT.pdf [--paper A4] [--landscape]\n"
-                 "  report  計算書、入力データ一覧、計算方法の比較と配分表・配分図を PDF に\n"
-                 "          書き出します。\n"
-                 "       doryou-cli map FILE.msh -o OUT.png|OUT.svg|OUT.pdf\n"
-                 "          [--layer height|volume] [--size W,H] [--format png|svg|pdf]\n"
-                 "          [--contours auto|INTERVAL]\n"
-                 "  map     切盛図を画像または PDF に書き出します（等高線は値付き）。\n");
-#endif
-    std::fprintf(out, "  FILE.msh に - を指定すると標準入力から、OUT に - を指定すると標準出力へ\n"
-                      "  書き出します。\n"
-                      "       doryou-cli --help\n"
-                      "  -h, --help  この使い方を表示します。\n");
-    return 2;
-}
+const std::vector<TCliCommand>& Commands();
 
 // Writes a UTF-8 text as code page 932 to a file, or to standard output for "-".
 void WriteCp932Output(const std::string& path, const std::string& text) {
@@ -99,114 +48,71 @@ void WriteCp932Output(const std::string& path, const std::string& text) {
     out->Commit();
 }
 
-int Export(const std::string& command, const std::vector<std::string>& args) {
-    if (args.size() != 2)
-        return Usage();
-    RefuseInputAsOutput(args[1], {args[0]});
+void WriteProject(const std::string& path, const TInputData& Data) {
+    const std::string bytes = Data.SaveToBytes();
+    const std::unique_ptr<TOutputSink> sink = OpenOutput(path);
+    sink->Write(bytes.data(), bytes.size());
+    sink->Commit();
+}
+
+int Export(const TCliArgs& args) {
+    const std::string &file = args.Operands[0], &out = args.Operands[1];
+    RefuseInputAsOutput(out, {file});
     TInputData data;
     std::string text;
-    if (command == "export-mesh") {
-        LoadProject(data, args[0]);
+    if (args.Name == "export-mesh") {
+        LoadProject(data, file);
         text = MeshCsvText(data);
-    } else if (command == "export-summary") {
-        LoadCalculated(data, args[0]);
+    } else if (args.Name == "export-summary") {
+        LoadCalculated(data, file);
         text = CalcSummaryCsvText(data);
     } else {
         // A line a mesh: written as it is made, never held whole.
-        LoadCalculated(data, args[0]);
-        const std::unique_ptr<TOutputSink> out = OpenOutput(args[1]);
-        DetailCsvPieces(data, [&out](const std::string& piece) {
+        LoadCalculated(data, file);
+        const std::unique_ptr<TOutputSink> sink = OpenOutput(out);
+        DetailCsvPieces(data, [&sink](const std::string& piece) {
             const std::string bytes = Utf8ToCp932(piece);
-            if (!out->Write(bytes.data(), bytes.size()))
-                out->Commit(); // stops here with the failure's message
+            if (!sink->Write(bytes.data(), bytes.size()))
+                sink->Commit(); // stops here with the failure's message
         });
-        out->Commit();
-        return 0;
+        sink->Commit();
+        return kExitSuccess;
     }
-    WriteCp932Output(args[1], text);
-    return 0;
+    WriteCp932Output(out, text);
+    return kExitSuccess;
 }
 
-int Calc(const std::vector<std::string>& args) {
-    std::string file;
-    bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0))
-            file = a;
-        else
-            return Usage();
-    }
-    if (file.empty())
-        return Usage();
+int Calc(const TCliArgs& args) {
     TInputData data;
-    LoadCalculated(data, file);
-    if (json)
+    LoadCalculated(data, args.Operands[0]);
+    if (args.Has("--json"))
         PrintCalcJson(stdout, data);
     else
         PrintSummaryText(stdout, data);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw EFailure(
-            StrFormat("標準出力に書き込めませんでした。%s", SystemErrorText(errno).c_str()));
-    return 0;
+    return kExitSuccess;
 }
 
 // Exit code 3 tells scripts that the project has findings.
-int Check(const std::vector<std::string>& args) {
-    std::string file;
-    bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0))
-            file = a;
-        else
-            return Usage();
-    }
-    if (file.empty())
-        return Usage();
+int Check(const TCliArgs& args) {
     TInputData data;
-    LoadProject(data, file);
+    LoadProject(data, args.Operands[0]);
     const std::vector<TCheckFinding> findings = TSiteCheck().Run(data);
-    if (json)
+    if (args.Has("--json"))
         PrintFindingsJson(stdout, findings);
     else
         PrintFindingsText(stdout, findings);
-    if (std::fflush(stdout) != 0)
-        return 1;
-    return findings.empty() ? 0 : 3;
+    return findings.empty() ? kExitSuccess : kExitFindings;
 }
 
-// Standard output flushed, or the failure that ends the command.
-int Flushed() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw EFailure(
-            StrFormat("標準出力に書き込めませんでした。%s", SystemErrorText(errno).c_str()));
-    return 0;
-}
-
-int Compare(const std::vector<std::string>& args) {
-    std::string file;
-    bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0))
-            file = a;
-        else
-            return Usage();
-    }
-    if (file.empty())
-        return Usage();
+int Compare(const TCliArgs& args) {
     TInputData data;
-    LoadProject(data, file);
+    LoadProject(data, args.Operands[0]);
     const TMethodComparison c = CompareMethods(data);
-    if (json)
+    if (args.Has("--json"))
         PrintComparisonJson(stdout, data, c);
     else
         PrintComparisonText(stdout, data, c);
-    return Flushed();
+    return kExitSuccess;
 }
 
 // A whole number of m³, with an optional sign.
@@ -226,55 +132,33 @@ bool ParseVolume(const std::string& Text, int64_t& Value) {
     return true;
 }
 
-int Balance(const std::vector<std::string>& args) {
-    std::string file, out;
-    bool json = false;
+int Balance(const TCliArgs& args) {
+    const std::string& file = args.Operands[0];
+    const std::string out = args.Value("-o");
     int64_t surplus = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--surplus" && i + 1 < args.size()) {
-            if (!ParseVolume(args[++i], surplus)) {
-                std::fprintf(stderr,
-                             "目標残土量「%s」は m³ の整数（-%s 以上 %s 以下）で指定してください。\n",
-                             ShownFileName(args[i]).c_str(), FormatVolume(kMostVolume).c_str(),
-                             FormatVolume(kMostVolume).c_str());
-                return 2;
-            }
-        } else if (a == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0)) {
-            file = a;
-        } else {
-            return Usage();
-        }
-    }
-    if (file.empty())
-        return Usage();
+    if (args.Has("--surplus") && !ParseVolume(args.Value("--surplus"), surplus))
+        throw EUsage(
+            StrFormat("目標残土量「%s」は m³ の整数（-%s 以上 %s 以下）で指定してください。",
+                      ShownFileName(args.Value("--surplus")).c_str(),
+                      FormatVolume(kMostVolume).c_str(), FormatVolume(kMostVolume).c_str()));
     TInputData data;
     LoadProject(data, file);
     const TPlanBalance b = FindPlanBalance(data, surplus);
     // With the project going to standard output, the figures go to standard error.
     std::FILE* report = out == "-" ? stderr : stdout;
-    if (json)
+    if (args.Has("--json"))
         PrintBalanceJson(report, data, b);
     else if (b.Found)
         PrintBalanceText(report, data, b);
-    if (!b.Found) {
-        std::fprintf(stderr, "%s\n", b.Message.c_str());
-        return 1;
-    }
+    if (!b.Found)
+        throw EFailure(b.Message);
     if (!out.empty()) {
         // The project as "適用" leaves it: shifted, then calculated.
         ShiftPlannedHeights(data, b.Shift());
         data.Calcrate();
-        const std::string bytes = data.SaveToBytes();
-        const std::unique_ptr<TOutputSink> sink = OpenOutput(out);
-        sink->Write(bytes.data(), bytes.size());
-        sink->Commit();
+        WriteProject(out, data);
     }
-    return Flushed();
+    return kExitSuccess;
 }
 
 // "1,3": layer numbers of the project, each once at most; false for anything else.
@@ -294,24 +178,9 @@ bool ParseLayers(const std::string& Text, int Layers, TLayerSelection& Selected)
 }
 
 // The change-rate simulator: the same figures, from the same calculation, as its window.
-int Rates(const std::vector<std::string>& args) {
-    std::string file, out, layers;
-    bool json = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json")
-            json = true;
-        else if (a == "--layers" && i + 1 < args.size())
-            layers = args[++i];
-        else if (a == "-o" && i + 1 < args.size())
-            out = args[++i];
-        else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0))
-            file = a;
-        else
-            return Usage();
-    }
-    if (file.empty())
-        return Usage();
+int Rates(const TCliArgs& args) {
+    const std::string& file = args.Operands[0];
+    const std::string out = args.Value("-o"), layers = args.Value("--layers");
     if (!out.empty())
         RefuseInputAsOutput(out, {file});
     TInputData data;
@@ -320,40 +189,29 @@ int Rates(const std::vector<std::string>& args) {
     TRateSimulation sim = StartRateSimulation(data, sum);
     if (!layers.empty()) {
         TLayerSelection selected;
-        if (!sim.CutCorrection) {
-            std::fprintf(stderr, "盛土補正のプロジェクトでは --layers は使えません。\n");
-            return 2;
-        }
-        if (!ParseLayers(layers, data.Layer(), selected)) {
-            std::fprintf(
-                stderr,
-                "層の番号「%s」は 1 から %d までの整数をコンマで区切って指定してください。\n",
-                ShownFileName(layers).c_str(), data.Layer());
-            return 2;
-        }
+        if (!sim.CutCorrection)
+            throw EUsage("盛土補正のプロジェクトでは --layers は使えません。");
+        if (!ParseLayers(layers, data.Layer(), selected))
+            throw EUsage(StrFormat(
+                "層の番号「%s」は 1 から %d までの整数をコンマで区切って指定してください。",
+                ShownFileName(layers).c_str(), data.Layer()));
         sim.Amended = RecalcCutAmendment(data, sum, selected, sim);
     }
     // With the project going to standard output, the figures go to standard error.
     std::FILE* report = out == "-" ? stderr : stdout;
-    if (json)
+    if (args.Has("--json"))
         PrintRatesJson(report, data, sim);
     else
         PrintRatesText(report, data, sim);
-    if (!sim.Amended) {
-        std::fprintf(stderr,
-                     "変化率を変える層に切土がないか、ほかの層の切土だけで盛土を超えるため、"
-                     "釣り合う変化率を求められません。\n");
-        return 1;
-    }
+    if (!sim.Amended)
+        throw EFailure("変化率を変える層に切土がないか、ほかの層の切土だけで盛土を超えるため、"
+                       "釣り合う変化率を求められません。");
     if (!out.empty()) {
         // The project as "適用後再計算" leaves it.
         ApplyRateSimulationAndRecalc(data, sim);
-        const std::string bytes = data.SaveToBytes();
-        const std::unique_ptr<TOutputSink> sink = OpenOutput(out);
-        sink->Write(bytes.data(), bytes.size());
-        sink->Commit();
+        WriteProject(out, data);
     }
-    return Flushed();
+    return kExitSuccess;
 }
 
 // "X,Y,CAP[,EXTRA]": numbers with a full stop; CAP "inf" for no limit. Values that are no
@@ -387,64 +245,44 @@ bool ParsePlace(const std::string& Text, TAllocPlaceKind Kind, TAllocPlace& Plac
     return true;
 }
 
-int Allocate(const std::vector<std::string>& args) {
-    std::string file, out;
-    bool json = false;
+int Allocate(const TCliArgs& args) {
+    const std::string& file = args.Operands[0];
+    const std::string out = args.Value("-o");
     // What is given replaces what the project keeps: the places as a whole, block, distance.
     TAllocOptions options;
     options.Block = 0; // chosen by the program
     bool blockGiven = false, distanceGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--manhattan" || a == "--straight") {
+    for (const auto& [a, value] : args.Given) {
+        if (a == "--manhattan" || a == "--straight") {
             options.Manhattan = a == "--manhattan";
             distanceGiven = true;
-        } else if (a == "--block" && i + 1 < args.size()) {
-            const std::string& k = args[++i];
+        } else if (a == "--block") {
             char* end = nullptr;
             errno = 0;
-            const long v = std::strtol(k.c_str(), &end, 10);
-            if (k.empty() || end != k.c_str() + k.size() || errno != 0 || v < 1 || v > 1000000) {
-                std::fprintf(
-                    stderr,
-                    "ブロックの大きさ「%s」は 1 以上 1000000 以下の整数で指定してください。\n",
-                    k.c_str());
-                return 2;
-            }
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || end != value.c_str() + value.size() || errno != 0 || v < 1 ||
+                v > 1000000)
+                throw EUsage(StrFormat(
+                    "ブロックの大きさ「%s」は 1 以上 1000000 以下の整数で指定してください。",
+                    value.c_str()));
             options.Block = static_cast<int>(v);
             blockGiven = true;
-        } else if ((a == "--borrow" || a == "--spoil") && i + 1 < args.size()) {
+        } else if (a == "--borrow" || a == "--spoil") {
             TAllocPlace p;
             const bool borrow = a == "--borrow";
-            if (!ParsePlace(args[++i], borrow ? TAllocPlaceKind::Borrow : TAllocPlaceKind::Spoil,
-                            p)) {
-                std::fprintf(stderr,
-                             "%s「%s」は X,Y,容量[,場外距離] の数値で指定してください"
-                             "（容量は inf で無制限）。\n",
-                             borrow ? "土取場" : "土捨場", args[i].c_str());
-                return 2;
-            }
+            if (!ParsePlace(value, borrow ? TAllocPlaceKind::Borrow : TAllocPlaceKind::Spoil, p))
+                throw EUsage(StrFormat("%s「%s」は X,Y,容量[,場外距離] の数値で指定してください"
+                                       "（容量は inf で無制限）。",
+                                       borrow ? "土取場" : "土捨場", value.c_str()));
             options.Places.push_back(p);
-        } else if (a == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else if (file.empty() && (a == "-" || a.rfind("-", 0) != 0)) {
-            file = a;
-        } else {
-            return Usage();
         }
     }
-    if (file.empty())
-        return Usage();
     if (!out.empty())
         RefuseInputAsOutput(out, {file});
     // Options that cannot be used are refused before the project is read.
     const std::string bad = CheckAllocOptions(options);
-    if (!bad.empty()) {
-        std::fprintf(stderr, "%s\n", bad.c_str());
-        return 2;
-    }
+    if (!bad.empty())
+        throw EUsage(bad);
     TInputData data;
     LoadCalculated(data, file);
     TAllocOptions used = StoredAllocOptions(data);
@@ -457,17 +295,221 @@ int Allocate(const std::vector<std::string>& args) {
     const TAllocation a = AllocateEarth(data, used);
     // With the table going to standard output, the figures go to standard error.
     std::FILE* report = out == "-" ? stderr : stdout;
-    if (json)
+    if (args.Has("--json"))
         PrintAllocationJson(report, data, a);
     else if (a.Solved)
         PrintAllocationText(report, data, a);
-    if (!a.Solved) {
-        std::fprintf(stderr, "%s\n", a.Message.c_str());
-        return 1;
-    }
+    if (!a.Solved)
+        throw EFailure(a.Message);
     if (!out.empty())
         WriteCp932Output(out, AllocCsvText(a));
-    return Flushed();
+    return kExitSuccess;
+}
+
+int Help(const TCliArgs&) {
+    std::fputs(CliUsage(Commands()).c_str(), stdout);
+    return kExitSuccess;
+}
+
+// Every command, in the order of the usage.
+const std::vector<TCliCommand>& Commands() {
+    static const std::vector<TCliCommand> commands = {
+        {{"calc"},
+         nullptr,
+         "FILE.msh",
+         {{"--json", nullptr, kOptional}},
+         "  calc    プロジェクトを読み込み、その設定で計算して集計表を出力します。\n"
+         "          --json を付けると全計算メッシュと合計を JSON で出力します。\n",
+         nullptr,
+         nullptr,
+         Calc},
+        {{"export-mesh", "export-summary", "export-detail"},
+         nullptr,
+         "FILE.msh OUT.csv",
+         {},
+         "  export-mesh     メッシュデータを CSV に書き出します。\n"
+         "  export-summary  土量集計表を CSV に書き出します。\n"
+         "  export-detail   土量一覧表（計算の詳細）を CSV に書き出します。\n",
+         nullptr,
+         nullptr,
+         Export},
+        {{"check"},
+         nullptr,
+         "FILE.msh",
+         {{"--json", nullptr, kOptional}},
+         "  check   入力データを点検し、指摘を出力します。指摘がなければ 0、\n"
+         "          あれば 3、ファイルを読めなければ 1 で終わります。\n",
+         nullptr,
+         nullptr,
+         Check},
+        {{"compare"},
+         nullptr,
+         "FILE.msh",
+         {{"--json", nullptr, kOptional}},
+         "  compare  ３つの計算方法で計算し、この工事の計算方法との差を出力します。\n",
+         nullptr,
+         nullptr,
+         Compare},
+        {{"balance"},
+         nullptr,
+         "FILE.msh",
+         {{"--surplus", "M3", kOptional},
+          {"--json", nullptr, kOptional},
+          {"-o", "OUT.msh", kOptional}},
+         "  balance  切土と盛土が釣り合う（残土量が M3 になる）計画高の調整量を求めます。\n"
+         "           -o を付けると計画高を調整したプロジェクトを書き出します。\n",
+         nullptr,
+         nullptr,
+         Balance},
+        {{"import"},
+         nullptr,
+         "[BASE.msh]",
+         {{"--ground", "FILE", kRequired},
+          {"--plan", "FILE", kOptional},
+          {"--surface", "NAME", kOptional},
+          {"--origin", "N,E", kRequired},
+          {"--angle", "DEG", kOptional},
+          {"--span", "M", kOptional},
+          {"--order", "north-east|east-north", kOptional},
+          {"--max-edge", "M", kOptional},
+          {"--boundary", "FILE", kRepeated},
+          {"-o", "OUT.msh", kRequired}},
+         "  import   測量データ（点ファイル、SIMA、LandXML）の地盤面と計画面をメッシュに\n"
+         "           取り込み、プロジェクトを書き出します。BASE.msh がなければ新しい\n"
+         "           プロジェクトに取り込みます。\n",
+         nullptr,
+         nullptr,
+         Import},
+        {{"allocate"},
+         nullptr,
+         "FILE.msh",
+         {{"--block", "K", kOptional},
+          {"--borrow", "X,Y,CAP[,EXTRA]", kRepeated},
+          {"--spoil", "X,Y,CAP[,EXTRA]", kRepeated},
+          {"--manhattan", nullptr, kOrNext},
+          {"--straight", nullptr, kOptional},
+          {"--json", nullptr, kOptional},
+          {"-o", "OUT.csv", kOptional}},
+         "  allocate  土量×距離が最小になる土量配分を求めます。X,Y はメッシュ座標 (m)、\n"
+         "            CAP は容量 (m³、inf で無制限)、EXTRA は場外の運搬距離 (m) です。\n"
+         "            指定のない項目はプロジェクトに保存された配分の設定を使います\n"
+         "            （--borrow か --spoil があれば保存された場所は使いません）。\n"
+         "            -o を付けると配分表を CSV に書き出します。\n",
+         nullptr,
+         nullptr,
+         Allocate},
+        {{"rates"},
+         nullptr,
+         "FILE.msh",
+         {{"--layers", "N[,N]...", kOptional},
+          {"--json", nullptr, kOptional},
+          {"-o", "OUT.msh", kOptional}},
+         "  rates    切土と盛土が釣り合う変化率と、その変化率で計算した補正土量を\n"
+         "           求めます（変化率シミュレータと同じ値）。--layers は切土補正で\n"
+         "           変化率を変える層の番号（既定は全層）。-o を付けると変化率を\n"
+         "           適用して再計算したプロジェクトを書き出します。\n",
+         nullptr,
+         nullptr,
+         Rates},
+#ifdef DORYOU_CLI_REPORT
+        {{"report"},
+         nullptr,
+         "FILE.msh",
+         {{"--summary", nullptr, kOptional},
+          {"--list", nullptr, kOptional},
+          {"--listing", nullptr, kOptional},
+          {"--map", nullptr, kUnlisted},
+          {"--compare", nullptr, kOptional},
+          {"--allocation", nullptr, kOptional},
+          {"-o", "OUT.pdf", kRequired},
+          {"--paper", "A4", kOptional},
+          {"--landscape", nullptr, kOptional}},
+         "  report  計算書、入力データ一覧、計算方法の比較と配分表・配分図を PDF に\n"
+         "          書き出します。\n",
+         "  report  土量集計表 (--summary)、土量計算一覧表 (--list)、入力データ一覧\n"
+         "          (--listing)、切盛図 (--map)、計算方法の比較 (--compare)、配分表と配分図\n"
+         "          (--allocation) を PDF に書き出します。何も選ばなければ切盛図、比較と\n"
+         "          配分のほかの全部です。配分はプロジェクトに保存された土取場・土捨場と\n"
+         "          条件で求めます。\n"
+         "          --paper は用紙 (A4, A3, B5, JisB5, Letter など)、--landscape は横向きです。\n"
+         "          FILE.msh に - を指定すると標準入力から読み、-o - で標準出力へ書き出します。\n",
+         nullptr,
+         Report},
+        {{"map"},
+         nullptr,
+         "FILE.msh",
+         {{"-o", "OUT.png|OUT.svg|OUT.pdf", kRequired},
+          {"--layer", "height|volume", kOptional},
+          {"--size", "W,H", kOptional},
+          {"--format", "png|svg|pdf", kOptional},
+          {"--contours", "auto|INTERVAL", kOptional}},
+         "  map     切盛図を画像または PDF に書き出します（等高線は値付き）。\n",
+         "  map     切盛図を画像 (PNG, SVG) または PDF に書き出します。\n"
+         "          --layer height は切盛高、volume は補正土量 (計算後) です。\n"
+         "          --size は PNG と SVG の大きさ (画素、既定 1600,1200) です。\n"
+         "          --contours は値を付けた等高線の間隔 (m または m³) で、auto は\n"
+         "          その図の標準の間隔です。細かすぎる間隔は描ける最も細かい\n"
+         "          間隔に替え、そのことを標準エラーに出します。\n"
+         "          --format は形式で、省略すると OUT の拡張子から決めます\n"
+         "          (-o - で標準出力へ書き出すときは必ず指定します)。\n",
+         nullptr,
+         Map},
+#endif
+        {{"--help"},
+         "-h",
+         "",
+         {},
+         "  -h, --help  この使い方を表示します。\n",
+         nullptr,
+         "  FILE.msh に - を指定すると標準入力から、OUT に - を指定すると標準出力へ\n"
+         "  書き出します。\n",
+         Help},
+    };
+    return commands;
+}
+
+// Standard output written out, or the failure to write it.
+int Flushed(int Code) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    if (flushed && !std::ferror(stdout))
+        return Code;
+    std::fprintf(stderr, "標準出力に書き込めませんでした。%s\n",
+                 err ? SystemErrorText(err).c_str() : "");
+    return kExitFailure;
+}
+
+int Run(int argc, char** argv) {
+    const TCliCommand* command = argc < 2 ? nullptr : FindCliCommand(Commands(), argv[1]);
+    if (!command) {
+        std::fputs(CliUsage(Commands()).c_str(), stderr);
+        return kExitUsage;
+    }
+    try {
+        TCliArgs args = ParseCliArgs(*command, std::vector<std::string>(argv + 2, argv + argc));
+        args.Name = argv[1];
+        args.Argc = &argc;
+        args.Argv = argv;
+        return command->Run(args);
+    } catch (const EUsage& e) {
+        if (*e.what())
+            std::fprintf(stderr, "%s\n", e.what());
+        else
+            std::fputs(CliCommandUsage(*command, Commands()).c_str(), stderr);
+        return kExitUsage;
+    } catch (const EFailure& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (const std::bad_alloc& e) {
+        std::fprintf(stderr, "%s\n", FailureText(e).c_str());
+    } catch (const std::length_error& e) {
+        std::fprintf(stderr, "%s\n", FailureText(e).c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "エラー: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "エラー: 原因の分からない失敗で処理を続けられませんでした。\n");
+    }
+    return kExitFailure;
 }
 
 } // namespace
@@ -478,51 +520,5 @@ int main(int argc, char** argv) {
     // Program output must not depend on the locale's idea of printf numbers.
     std::setlocale(LC_NUMERIC, "C");
     RemoveTemporaryFilesOnSignals();
-    if (argc < 2)
-        return Usage();
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        Usage(stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    try {
-        if (command == "calc")
-            return Calc(args);
-        if (command == "check")
-            return Check(args);
-        if (command == "compare")
-            return Compare(args);
-        if (command == "balance")
-            return Balance(args);
-        if (command == "rates")
-            return Rates(args);
-        if (command == "import") {
-            const int code = Import(args);
-            return code < 0 ? Usage() : code;
-        }
-        if (command == "allocate")
-            return Allocate(args);
-#ifdef DORYOU_CLI_REPORT
-        if (command == "report")
-            return Report(argc, argv, args);
-        if (command == "map")
-            return Map(argc, argv, args);
-#endif
-        if (command == "export-mesh" || command == "export-summary" || command == "export-detail")
-            return Export(command, args);
-        return Usage();
-    } catch (const EFailure& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    } catch (const std::bad_alloc& e) {
-        std::fprintf(stderr, "%s\n", FailureText(e).c_str());
-        return 1;
-    } catch (const std::length_error& e) {
-        std::fprintf(stderr, "%s\n", FailureText(e).c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "エラー: %s\n", e.what());
-        return 1;
-    }
+    return Flushed(Run(argc, argv));
 }

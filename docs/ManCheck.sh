@@ -14,10 +14,20 @@ fi
 render() { groff -k -man -Tutf8 -rLL=300n -rHY=0 -P-cbou "$1" 2>/dev/null; }
 # Options: a dash or two after a blank, a bracket, a bar or a comma.
 options() { grep -oE '(^|[][ ,|(])--?[a-zA-Z][a-zA-Z0-9-]*' | sed -E 's/^[][ ,|(]//' | sort -u; }
-# Commands: what follows the program's name at the start of a usage line, split at the bars.
-commands() { grep -oE "(^|[: ])$1 [a-z-][a-z|-]*" | sed -E "s/^.*$1 //" | tr '|' '\n' | sort -u; }
-# The SYNOPSIS section of a rendered page.
-synopsis() { sed -n '/^SYNOPSIS/,/^[A-Z]/p'; }
+# The SYNOPSIS section of a rendered page: a line a call, blanks squeezed.
+synopsis() { sed -n '/^SYNOPSIS/,/^[A-Z]/{/^[A-Z]/d;p}' | tr -s ' ' | sed -E 's/^ //; /^$/d'; }
+# The calls in --help: a line that starts with the program's name (after "使い方:" or blanks),
+# with the lines of ten blanks right below it that carry on its options; blanks squeezed.
+help_synopsis() {
+  awk -v prog="$1" '
+    index($0, prog " ") && $0 ~ ("^(使い方: |       )" prog " ") {
+      if (call != "") print call
+      call = substr($0, index($0, prog " ")); going = 1; next
+    }
+    going && /^          [^ ]/ { call = call " " $0; next }
+    { going = 0 }
+    END { if (call != "") print call }' | tr -s ' '
+}
 
 status=0
 compare() { # WHAT PROGRAM-LIST PAGE-LIST
@@ -31,8 +41,8 @@ compare() { # WHAT PROGRAM-LIST PAGE-LIST
 help=$("$cli" --help)
 page=$(render "$mandir/doryou-cli.1")
 compare "doryou-cli's options" "$(options <<<"$help")" "$(options <<<"$page")"
-compare "doryou-cli's commands" "$(commands doryou-cli <<<"$help")" \
-  "$(synopsis <<<"$page" | commands doryou-cli)"
+# The synopsis in --help comes from the program's table of commands: the page shows the same.
+compare "doryou-cli's synopses" "$(help_synopsis doryou-cli <<<"$help")" "$(synopsis <<<"$page")"
 
 help=$("$gui" --help)
 page=$(render "$mandir/doryou.1")

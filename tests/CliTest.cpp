@@ -115,6 +115,86 @@ TEST(Cli, BadFileAndBadUsage) {
     EXPECT_EQ(Cli("-h").out, help.out);
 }
 
+// Every command ends the same way: a wrong call with 2 and the usage on standard error, or a
+// message naming the value that cannot be used; an input that cannot be read, or an output that
+// cannot be written (standard output on a full disk included), with 1 and a message.
+TEST(Cli, EveryCommandEndsAlike) {
+    const std::string s = kSample, none = "/nonexistent/x.msh";
+    const std::string ground = std::string(DORYOU_SOURCE_DIR) + "/examples/sample-ground.sim";
+    const std::string out = ::testing::TempDir() + "doryou-cli-policy-" + std::to_string(getpid()),
+                      nowhere = "/nonexistent/dir/out";
+    const std::string import = "import --ground " + ground + " --origin 0,0";
+    const char *usage = "使い方: doryou-cli", *missing = "ファイルまたはフォルダが見つかりません",
+               *full = "標準出力に書き込めませんでした。ディスクの空き容量が足りません。";
+    const struct {
+        std::string args;
+        int code;
+        std::string said;
+    } rows[] = {
+        // Wrong calls: unknown options, operands too few or too many, options left out or
+        // without their value, and values that cannot be used.
+        {"calc " + s + " --frobnicate", 2, usage},
+        {"calc " + s + " " + s, 2, usage},
+        {"export-mesh " + s, 2, usage},
+        {"export-detail " + s + " --json " + out, 2, usage},
+        {"check", 2, usage},
+        {"compare " + s + " -o " + out, 2, usage},
+        {"balance " + s + " --surplus", 2, usage},
+        {"balance " + s + " --surplus x", 2, "目標残土量「x」"},
+        {"rates " + s + " --layers 9", 2, "層の番号「9」"},
+        {"import --origin 0,0 -o " + out, 2, usage},
+        {import + " --angle x -o " + out, 2, "回転角「x」"},
+        {"allocate " + s + " --block 0", 2, "ブロックの大きさ「0」"},
+        {"allocate " + s + " --spoil 1,2", 2, "土捨場「1,2」"},
+        // The report's own usage names the options the overview leaves out.
+        {"report " + s + " --map", 2, "[--listing] [--map]"},
+        {"report " + s + " --paper Z9 -o " + out, 2, "用紙「Z9」"},
+        {"map " + s + " --layer depth -o " + out, 2, "使い方: doryou-cli map"},
+        {"map " + s + " --size 5,5 -o " + out + ".png", 2, "大きさ「5,5」"},
+        {"map " + s + " --format gif -o " + out, 2, "形式は png、svg、pdf"},
+        {"--help me", 2, usage},
+        // Inputs that cannot be read.
+        {"calc " + none, 1, missing},
+        {"export-summary " + none + " " + out, 1, missing},
+        {"check " + none, 1, missing},
+        {"compare " + none + " --json", 1, missing},
+        {"balance " + none, 1, missing},
+        {"rates " + none, 1, missing},
+        {"import --ground /nonexistent.csv --origin 0,0 -o " + out, 1, missing},
+        {"allocate " + none, 1, missing},
+        {"report " + none + " -o " + out, 1, missing},
+        {"map " + none + " -o " + out + ".svg", 1, missing},
+        // Outputs that cannot be written: a file in no folder, standard output on a full disk.
+        {"export-detail " + s + " " + nowhere, 1, missing},
+        {"balance " + s + " -o " + nowhere, 1, missing},
+        {import + " -o " + nowhere, 1, missing},
+        {"report " + s + " -o " + nowhere, 1, missing},
+        {"calc " + s + " >/dev/full", 1, full},
+        {"calc " + s + " --json >/dev/full", 1, full},
+        {"export-mesh " + s + " - >/dev/full", 1, full},
+        {"export-detail " + s + " - >/dev/full", 1, full},
+        {"check " + s + " >/dev/full", 1, full},
+        {"compare " + s + " >/dev/full", 1, full},
+        {"balance " + s + " --json >/dev/full", 1, full},
+        {"rates " + s + " >/dev/full", 1, full},
+        {import + " -o - >/dev/full", 1, full},
+        {import + " -o " + out + " >/dev/full", 1, full},
+        {"allocate " + s + " --spoil 0,0,inf >/dev/full", 1, full},
+        {"report " + s + " -o - >/dev/full", 1, full},
+        {"map " + s + " --format svg -o - >/dev/full", 1, full},
+        {"--help >/dev/full", 1, full},
+    };
+    for (const auto& row : rows) {
+        const TCliRun r = Cli(row.args);
+        EXPECT_EQ(r.code, row.code) << row.args << ": " << r.err;
+        EXPECT_NE(r.err.find(row.said), std::string::npos) << row.args << ": " << r.err;
+        if (row.code == 2) {
+            EXPECT_EQ(r.out, "") << row.args;
+        }
+    }
+    std::remove(out.c_str());
+}
+
 // The exports write exactly the bytes of the shared builders, in code page 932.
 TEST(Cli, ExportsWriteTheSharedTexts) {
     TInputData d;
@@ -190,13 +270,13 @@ TEST(Cli, MapWritesEachPictureKind) {
     }
     // Standard output names no kind: --format does.
     EXPECT_EQ(Cli("map - --format png -o - < " + kSample).out.substr(0, 4), "\x89PNG");
-    EXPECT_EQ(Cli("map " + kSample + " -o -").code, 1);
+    EXPECT_EQ(Cli("map " + kSample + " -o -").code, 2);
     // The same map as a printed page of the report.
     const TCliRun page = Cli("report " + kSample + " --map -o " + dir + "map-page.pdf");
     EXPECT_EQ(page.code, 0) << page.err;
     std::remove((dir + "map-page.pdf").c_str());
-    EXPECT_EQ(Cli("map " + kSample + " -o " + dir + "map.bmp").code, 1);
-    EXPECT_EQ(Cli("map " + kSample + " --size 5,5 -o " + dir + "map.png").code, 1);
+    EXPECT_EQ(Cli("map " + kSample + " -o " + dir + "map.bmp").code, 2);
+    EXPECT_EQ(Cli("map " + kSample + " --size 5,5 -o " + dir + "map.png").code, 2);
     EXPECT_EQ(Cli("map " + kSample + " --layer depth -o " + dir + "map.png").code, 2);
 }
 
@@ -709,7 +789,7 @@ TEST(Cli, OutputThatIsAnInputIsRefused) {
 // is wrong. With no session's runtime folder, a map prints no warning of Qt's.
 TEST(Cli, MapToStandardOutputAndNoQtWarnings) {
     const TCliRun r = Cli("map " + kSample + " -o -");
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("--format"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("拡張子"), std::string::npos) << r.err;
 
