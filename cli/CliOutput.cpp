@@ -6,32 +6,23 @@
 #include "analysis/SiteCheck.h"
 #include "model/CalcSummary.h"
 #include "model/DataUnit.h"
+#include "model/Modes.h"
 #include "model/RateCalc.h"
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
 #include "platform/FileUtil.h"
 #include "platform/NumberFormat.h"
+#include "platform/Parallel.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
-
-const char* const kCalcTypeNames[] = {"１点法（点高法）", "４点柱状法", "４点平均標高法"};
-const char* const kRoundTypeNames[] = {"四捨五入", "切り捨て", "切り上げ"};
-const char* const kRateTypeNames[] = {"切土補正", "盛土補正"};
-
-const char* Pick(const char* const* names, int count, int v) {
-    return names[(v >= 0 && v < count) ? v : 0];
-}
 
 // Columns on a terminal: East Asian wide characters take two.
 int DisplayWidth(const std::string& s) {
@@ -163,9 +154,8 @@ std::string MetresJson(int64_t Mm) {
 void PrintSettings(std::FILE* out, const TInputData& Data) {
     // Texts go to a terminal: no control character of theirs may reach it.
     std::fprintf(out, "工事名　: %s\n", WithoutControlChars(Data.Title()).c_str());
-    std::fprintf(
-        out, "計算方法: %s　端数処理: %s　補正: %s\n", Pick(kCalcTypeNames, 3, Data.CalcType()),
-        Pick(kRoundTypeNames, 3, Data.RoundType()), Pick(kRateTypeNames, 2, Data.RateType()));
+    std::fprintf(out, "計算方法: %s　端数処理: %s　補正: %s\n", ModeName(Data.CalcMethod()),
+                 ModeName(Data.Rounding()), ModeName(Data.Correction()));
 }
 
 // Rows of cells printed in columns: the first left-aligned, the others right-aligned.
@@ -221,7 +211,7 @@ void RefuseInputAsOutput(const std::string& Output, const std::vector<std::strin
 void LoadCalculated(TInputData& Data, const std::string& File) {
     LoadProject(Data, File);
     // A project saved with valid results was recalculated by the load already.
-    if (!Data.GetPhase(2))
+    if (!Data.GetPhase(TPhase::Calculated))
         Data.Calcrate();
     PrintSaturationWarning(stderr, Data);
 }
@@ -301,27 +291,12 @@ void PrintCalcJson(std::FILE* out, const TInputData& Data) {
     for (size_t at = 0; at < list.size(); at += 2 * kBlock) {
         const size_t mid = std::min(list.size(), at + kBlock);
         const size_t end = std::min(list.size(), mid + kBlock);
-        std::exception_ptr failed;
-        const auto second = [&] {
-            try {
+        InParallel(mid < end ? 2 : 1, [&](size_t c) {
+            if (c == 0)
+                format(at, mid, blocks[0]);
+            else
                 format(mid, end, blocks[1]);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        };
-        std::thread helper;
-        if (mid < end) {
-            try {
-                helper = std::thread(second);
-            } catch (const std::system_error&) {
-                second(); // no thread to be had: this one does it
-            }
-        }
-        format(at, mid, blocks[0]);
-        if (helper.joinable())
-            helper.join();
-        if (failed)
-            std::rethrow_exception(failed);
+        });
         std::fwrite(blocks[0].data(), 1, blocks[0].size(), out);
         if (mid < end)
             std::fwrite(blocks[1].data(), 1, blocks[1].size(), out);
