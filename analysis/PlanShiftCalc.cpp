@@ -1,44 +1,24 @@
 #include "PlanShiftCalc.h"
 
 #include "analysis/MethodComparison.h"
+#include "model/MeshPositions.h"
+#include "platform/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace {
 
-struct TKey {
-    int64_t y, x;
-    int32_t pos; // 0-based list position
-};
-
-bool KeyLess(const TKey& a, const TKey& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-}
-
-// Part(Begin, End) summed over [0, Count) in one thread per core. The sums are whole numbers,
-// so they do not depend on how the range is split.
+// Part(Begin, End) summed over [0, Count), in a share of the range a core on a large site. The
+// sums are whole numbers, so they do not depend on how the range is split.
 template <class TPart> TVolumeTotals ParallelSum(size_t Count, const TPart& Part) {
-    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t chunks = Count < (size_t{1} << 16) ? 1 : cores;
+    const size_t chunks = Count < (size_t{1} << 16) ? 1 : ParallelCores();
     if (chunks == 1)
         return Part(0, Count);
     std::vector<TVolumeTotals> sums(chunks);
-    std::vector<std::thread> helpers;
-    for (size_t c = 1; c < chunks; ++c) {
-        const size_t b = Count * c / chunks, e = Count * (c + 1) / chunks;
-        try {
-            helpers.emplace_back([&sums, &Part, c, b, e] { sums[c] = Part(b, e); });
-        } catch (const std::system_error&) {
-            sums[c] = Part(b, e); // no thread to be had: this one does it
-        }
-    }
-    sums[0] = Part(0, Count / chunks);
-    for (std::thread& t : helpers)
-        t.join();
+    InParallel(chunks,
+               [&](size_t c) { sums[c] = Part(Count * c / chunks, Count * (c + 1) / chunks); });
     for (size_t c = 1; c < chunks; ++c)
         sums[0] += sums[c];
     return sums[0];
@@ -46,26 +26,10 @@ template <class TPart> TVolumeTotals ParallelSum(size_t Count, const TPart& Part
 
 } // namespace
 
-TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data)
-    : FSteps(Data), FMethod(ModeIndex(Data.CalcMethod())) {
+TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data) : FSteps(Data), FMethod(Data.CalcMethod()) {
     const std::vector<TGridData>& list = Data.GridList();
-    // The live points by position; a stable sort keeps list order among equal mesh numbers,
-    // so the last of each run is the point Calcrate uses there.
-    std::vector<TKey> keys;
-    keys.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        if (!list[i].DelFlg)
-            keys.push_back({list[i].Y, list[i].X, static_cast<int32_t>(i)});
-    if (!std::is_sorted(keys.begin(), keys.end(), KeyLess))
-        std::stable_sort(keys.begin(), keys.end(), KeyLess);
-    size_t w = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (w > 0 && keys[w - 1].y == keys[i].y && keys[w - 1].x == keys[i].x)
-            keys[w - 1] = keys[i];
-        else
-            keys[w++] = keys[i];
-    }
-    keys.resize(w);
+    // The point at each position, as Calcrate finds it.
+    const std::vector<TMeshPosition> keys = LivePointsByPosition(list);
     const size_t n = keys.size();
 
     const TCalcSteps& S = FSteps;
@@ -75,12 +39,12 @@ TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data)
     std::vector<TCorner> prepared(n);
     for (size_t i = 0; i < n; ++i) {
         TCorner& c = prepared[i];
-        S.Prepare(list[keys[i].pos], c);
-        if (FMethod == 0 && S.Hyoudo)
+        S.Prepare(list[keys[i].Pos], c);
+        if (FMethod == TCalcMethod::OnePoint && S.Hyoudo)
             FTopsoil += S.Volume(c.top, S.A);
         TCorner adjusted = c;
         S.Adjust(adjusted);
-        if (FMethod != 2)
+        if (FMethod != TCalcMethod::FourPointMean)
             c = adjusted;
         const double gap = adjusted.t[0] - adjusted.h;
         if (std::isfinite(gap)) {
@@ -88,13 +52,13 @@ TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data)
             FGapLargest = std::max(FGapLargest, gap);
         }
     }
-    if (FMethod == 2) {
+    if (FMethod == TCalcMethod::FourPointMean) {
         FPlan.resize(n);
         for (size_t i = 0; i < n; ++i)
             FPlan[i] = prepared[i].h;
     }
 
-    if (FMethod != 0) {
+    if (FMethod != TCalcMethod::OnePoint) {
         // The cells with a point among their corners, found by merging the four sorted
         // sequences of the cells each point is a corner of: corner 0 of (X, Y), 1 of
         // (X - 1, Y), 2 of (X, Y - 1), 3 of (X - 1, Y - 1).
@@ -102,16 +66,16 @@ TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data)
         size_t at[4] = {0, 0, 0, 0};
         const TCorner none; // a corner without a point counts as all zeros, as in Calcrate
         FCells.reserve(n + n / 8 + 4);
-        if (FMethod == 2)
+        if (FMethod == TCalcMethod::FourPointMean)
             FAverage.reserve(FCells.capacity());
         for (;;) {
             bool any = false;
-            TKey cell{INT64_MAX, INT64_MAX, 0};
+            TMeshPosition cell{INT64_MAX, INT64_MAX, 0};
             for (int k = 0; k < 4; ++k) {
                 if (at[k] == n)
                     continue;
-                const TKey c{keys[at[k]].y - dy[k], keys[at[k]].x - dx[k], 0};
-                if (!any || KeyLess(c, cell))
+                const TMeshPosition c{keys[at[k]].Y - dy[k], keys[at[k]].X - dx[k], 0};
+                if (!any || ScanLess(c, cell))
                     cell = c;
                 any = true;
             }
@@ -122,13 +86,13 @@ TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data)
             for (int k = 0; k < 4; ++k) {
                 out.Corner[k] = -1;
                 c[k] = &none;
-                if (at[k] < n && keys[at[k]].y - dy[k] == cell.y &&
-                    keys[at[k]].x - dx[k] == cell.x) {
+                if (at[k] < n && keys[at[k]].Y - dy[k] == cell.Y &&
+                    keys[at[k]].X - dx[k] == cell.X) {
                     out.Corner[k] = static_cast<int32_t>(at[k]);
                     c[k] = &prepared[at[k]++];
                 }
             }
-            if (FMethod == 1) {
+            if (FMethod == TCalcMethod::FourPointPrism) {
                 long double topsoil = 0.0L;
                 for (int k = 0; k < 4; ++k)
                     topsoil += static_cast<long double>(c[k]->top) * S.q;
@@ -146,7 +110,7 @@ TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data)
             }
         }
     }
-    if (FMethod != 2)
+    if (FMethod != TCalcMethod::FourPointMean)
         FPoints = std::move(prepared);
 }
 
@@ -158,7 +122,7 @@ bool TPlanShiftCalc::GapRange(double& Smallest, double& Largest) const {
 
 TVolumeTotals TPlanShiftCalc::Totals(double Shift) const {
     const TCalcSteps& S = FSteps;
-    if (FMethod == 0) {
+    if (FMethod == TCalcMethod::OnePoint) {
         TVolumeTotals t = ParallelSum(FPoints.size(), [&](size_t Begin, size_t End) {
             TVolumeTotals part;
             TGridCalcData r;
@@ -175,7 +139,7 @@ TVolumeTotals TPlanShiftCalc::Totals(double Shift) const {
         t.HV = FTopsoil;
         return t;
     }
-    if (FMethod == 1) {
+    if (FMethod == TCalcMethod::FourPointPrism) {
         return ParallelSum(FCells.size(), [&](size_t Begin, size_t End) {
             TVolumeTotals part;
             TGridCalcData r;

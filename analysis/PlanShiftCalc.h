@@ -35,7 +35,7 @@ private:
     };
 
     TCalcSteps FSteps;
-    int FMethod;
+    TCalcMethod FMethod;
     // One per live mesh position (the later of two points at one position wins), sorted by Y
     // and X: the adjusted profile (one-point and prism), or only the planned height (average,
     // whose profiles are averaged per cell first).

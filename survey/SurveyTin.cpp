@@ -1,6 +1,7 @@
 #include "survey/SurveyTin.h"
 
 #include "platform/Failure.h"
+#include "platform/Parallel.h"
 
 #include <libqhull_r/qhull_ra.h>
 
@@ -11,7 +12,6 @@
 #include <exception>
 #include <limits>
 #include <numeric>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -457,17 +457,9 @@ bool SurveyDelaunay(const std::vector<TSurveyPoint>& pts, std::vector<TTriangle>
                 }
             }
         };
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-        std::vector<std::thread> pool;
-        try {
-            for (unsigned k = 1; k < threads; ++k)
-                pool.emplace_back(work, false);
-        } catch (const std::system_error&) {
-            // fewer threads, same result
-        }
-        work(true);
-        for (std::thread& t : pool)
-            t.join();
+        // A chunk whose helper cannot be started runs on the calling thread, and asks there.
+        const std::thread::id caller = std::this_thread::get_id();
+        InParallel(ParallelCores(), [&](size_t) { work(std::this_thread::get_id() == caller); });
         if (error)
             std::rethrow_exception(error);
         if (stop)

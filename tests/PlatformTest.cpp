@@ -1,9 +1,15 @@
 #include "platform/CodePage.h"
 #include "platform/NumberFormat.h"
+#include "platform/Parallel.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -103,4 +109,36 @@ TEST_F(FormatFixture, NumberFormats) {
         EXPECT_EQ(FormatThousands(c.v, c.decimals), c.thousands) << c.v;
         EXPECT_EQ(FormatFixed(c.v, c.decimals), c.fixed) << c.v;
     }
+}
+
+// Every chunk runs once, chunk 0 on the calling thread; a failure on a helper's chunk reaches
+// the caller, and only once the other chunks have ended (they use the caller's locals).
+TEST(InParallel, RunsEveryChunkAndPassesOnAHelpersFailure) {
+    std::array<std::atomic<int>, 5> runs{};
+    std::thread::id first;
+    InParallel(runs.size(), [&](size_t c) {
+        ++runs[c];
+        if (c == 0)
+            first = std::this_thread::get_id();
+    });
+    for (const std::atomic<int>& n : runs)
+        EXPECT_EQ(n, 1);
+    EXPECT_EQ(first, std::this_thread::get_id());
+    InParallel(0, [](size_t) { FAIL() << "no chunk to run"; });
+
+    std::atomic<int> ended{0};
+    try {
+        InParallel(4, [&](size_t c) {
+            if (c == 3)
+                throw std::runtime_error("chunk 3");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ++ended;
+        });
+        ADD_FAILURE() << "the failure was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "chunk 3");
+        EXPECT_EQ(ended, 3);
+    }
+    EXPECT_GE(ParallelCores(), 1u);
+    EXPECT_LE(ParallelCores(), 8u);
 }
