@@ -50,6 +50,7 @@ inline TInputData GeneratedSite(const TSiteSpec& S) {
             g.BSink = small(rng);
             d.SetMeshData(g);
             if (rng() % 11 == 0) { // a later point at the same position wins
+                g.Index = 0;       // a new point, not the one just entered again
                 g.GH += 0.5;
                 d.SetMeshData(g);
             }

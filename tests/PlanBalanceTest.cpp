@@ -45,6 +45,57 @@ TEST(PlanShiftCalc, EqualsCalculatingTheShiftedProject) {
     }
 }
 
+// Where two live points share a position the later in the list is used: by the calculation
+// through either cell index and by the plan shift alike, in a list out of scan order. Each gives
+// the totals of the same project entered without the points that lose.
+TEST(PlanShiftCalc, LaterPointAtAPositionWinsAsInTheCalculation) {
+    struct TPoint {
+        int X, Y;
+        double GH;
+        bool Deleted; // deleted again right after entering (the earlier point stays)
+        bool Wins;
+    };
+    const TPoint points[] = {
+        {1, 1, 10.0, false, false}, {0, 0, 12.0, false, false}, {1, 0, 11.0, false, true},
+        {0, 1, 10.0, false, true},  {1, 1, 14.0, false, true},  {0, 0, 9.0, false, true},
+        {1, 0, 13.0, true, false},  {-1, 2, 10.5, false, true},
+    };
+    for (TCalcMethod method : kCalcMethods) {
+        TInputData all, winners;
+        for (TInputData* d : {&all, &winners}) {
+            d->SetLayer(2);
+            d->SetMeshSpan(10);
+            d->SetHyoudo(true);
+            d->SetCalcMethod(method);
+        }
+        for (const TPoint& p : points) {
+            TGridData g;
+            g.X = p.X;
+            g.Y = p.Y;
+            g.GH = p.GH;
+            g.FH = 10.5;
+            g.LAYER[0] = 0.1 * p.GH - 0.8;
+            g.LAYER[1] = 0.7;
+            all.SetMeshData(g);
+            if (p.Deleted)
+                all.DeleteMeshData(p.X, p.Y);
+            g.Index = 0;
+            if (p.Wins)
+                winners.SetMeshData(g);
+        }
+        winners.Calcrate();
+        const TVolumeTotals expected = VolumeTotals(winners);
+        EXPECT_TRUE(TPlanShiftCalc(all).Totals(0.0) == expected) << ModeName(method);
+        for (TCellIndexMode index : {TCellIndexMode::Dense, TCellIndexMode::Sparse}) {
+            TInputData d(all);
+            d.SetCellIndexMode(index);
+            d.Calcrate();
+            EXPECT_TRUE(VolumeTotals(d) == expected)
+                << ModeName(method) << (index == TCellIndexMode::Dense ? " dense" : " sparse");
+        }
+    }
+}
+
 // Over a table of sites, methods, roundings and corrections (mixed, all cut, all fill; a few
 // targets): the shift found is verified by applying it and recalculating, and no other
 // millimetre of the searched range leaves a smaller difference, or the same one nearer 0.
