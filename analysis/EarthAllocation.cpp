@@ -176,7 +176,8 @@ int AutoBlockSize(const TInputData& Data) {
 }
 
 TAllocation AllocateEnds(std::vector<TAllocEnd> Sources, std::vector<TAllocEnd> Sinks,
-                         const TAllocOptions& Options) {
+                         const TAllocOptions& Options, const TProgress& Progress) {
+    ReportProgress(Progress, 0.0);
     TAllocation a;
     a.Block = std::max(Options.Block, 1);
     a.Manhattan = Options.Manhattan;
@@ -270,6 +271,9 @@ TAllocation AllocateEnds(std::vector<TAllocEnd> Sources, std::vector<TAllocEnd> 
     dist.reserve(static_cast<size_t>(pairs));
     double maxDist = 0;
     for (size_t i = 0; i < Sources.size(); ++i) {
+        // The arcs are a third of the work at most; the solver's run cannot be broken into.
+        if (i % 256 == 0)
+            ReportProgress(Progress, 0.3 * static_cast<double>(i) / Sources.size());
         const bool isCut = i < cuts;
         if (!isCut && (!fromBorrow || sourceCap[i - cuts] == 0))
             continue;
@@ -334,9 +338,12 @@ TAllocation AllocateEnds(std::vector<TAllocEnd> Sources, std::vector<TAllocEnd> 
     if (fromBorrow)
         for (size_t i = cuts; i < Sources.size(); ++i)
             upper[g.arc(static_cast<int>(next++))] = sourceCap[i - cuts];
+    ReportProgress(Progress, 0.35);
     TSimplex simplex(g);
     simplex.costMap(cost).upperMap(upper).supplyMap(supply);
-    if (simplex.run() != TSimplex::OPTIMAL) {
+    const TSimplex::ProblemType solved = simplex.run();
+    ReportProgress(Progress, 0.95);
+    if (solved != TSimplex::OPTIMAL) {
         a.Message = "配分を求められませんでした。";
         return a;
     }
@@ -366,7 +373,9 @@ TAllocation AllocateEnds(std::vector<TAllocEnd> Sources, std::vector<TAllocEnd> 
     return a;
 }
 
-TAllocation AllocateEarth(const TInputData& Data, const TAllocOptions& Options) {
+TAllocation AllocateEarth(const TInputData& Data, const TAllocOptions& Options,
+                          const TProgress& Progress) {
+    ReportProgress(Progress, 0.0);
     TAllocation a;
     a.Block = Options.Block;
     a.Manhattan = Options.Manhattan;
@@ -379,11 +388,13 @@ TAllocation AllocateEarth(const TInputData& Data, const TAllocOptions& Options) 
         return a;
     }
     const int k = Options.Block == 0 ? AutoBlockSize(Data) : Options.Block;
+    ReportProgress(Progress, 0.05);
     std::vector<TAllocEnd> sources, sinks;
     AllocEndsOf(Data, k, sources, sinks);
     TAllocOptions options = Options;
     options.Block = k;
-    return AllocateEnds(std::move(sources), std::move(sinks), options);
+    return AllocateEnds(std::move(sources), std::move(sinks), options,
+                        ProgressPart(Progress, 0.1, 1.0));
 }
 
 namespace {
@@ -459,6 +470,6 @@ TAllocOptions StoredAllocOptions(const TInputData& Data) {
     return options;
 }
 
-TAllocation AllocateStored(const TInputData& Data) {
-    return AllocateEarth(Data, StoredAllocOptions(Data));
+TAllocation AllocateStored(const TInputData& Data, const TProgress& Progress) {
+    return AllocateEarth(Data, StoredAllocOptions(Data), Progress);
 }

@@ -8,6 +8,8 @@
 // volume-weighted centroids. The surplus goes to the spoil sites and the shortage comes from the
 // borrow pits, each within its capacity. No Qt: the window, the pages and doryou-cli share it.
 
+#include "platform/Progress.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -84,13 +86,15 @@ constexpr int64_t kAllocAutoPairs = 1'000'000;
 std::string CheckAllocOptions(const TAllocOptions& Options);
 
 // The allocation of a calculated project (phase 2); a message when it is not calculated, the
-// options are bad or the outside places cannot close the balance.
-TAllocation AllocateEarth(const TInputData& Data, const TAllocOptions& Options);
+// options are bad or the outside places cannot close the balance. Progress may cancel
+// (ECancelled), though not within the solver's own run; the project is only read.
+TAllocation AllocateEarth(const TInputData& Data, const TAllocOptions& Options,
+                          const TProgress& Progress = {});
 
 // The allocation by the places and options kept with the project (AllocOptionsBytes in its
 // tagged block); none kept: no outside places and the block size chosen by the program. The
 // report selection and doryou-cli report print this plan.
-TAllocation AllocateStored(const TInputData& Data);
+TAllocation AllocateStored(const TInputData& Data, const TProgress& Progress = {});
 // The options the project keeps; without any (or unreadable ones), no places and the block size
 // left to the program. What the window shows and doryou-cli allocate starts from.
 TAllocOptions StoredAllocOptions(const TInputData& Data);
@@ -98,7 +102,7 @@ TAllocOptions StoredAllocOptions(const TInputData& Data);
 // The same over given sources and sinks (Kind Mesh or Block; volumes ≥ 0): the core of the
 // above, open to tests. Places are appended after them.
 TAllocation AllocateEnds(std::vector<TAllocEnd> Sources, std::vector<TAllocEnd> Sinks,
-                         const TAllocOptions& Options);
+                         const TAllocOptions& Options, const TProgress& Progress = {});
 
 // The sources and sinks of a calculated project in blocks of K × K meshes.
 void AllocEndsOf(const TInputData& Data, int K, std::vector<TAllocEnd>& Sources,

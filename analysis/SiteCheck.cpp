@@ -7,13 +7,14 @@
 #include "platform/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -379,7 +380,9 @@ int TSiteCheck::SeriousCount(const std::vector<TCheckFinding>& Findings) {
     }));
 }
 
-std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckRun& How) const {
+std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckRun& How,
+                                           const TProgress& Progress) const {
+    ReportProgress(Progress, 0.0);
     std::vector<TCheckFinding> found;
     const std::vector<TGridData>& list = Data.GridList();
     const auto shared = [&](int32_t Index, int Count) {
@@ -389,7 +392,7 @@ std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckR
     };
 
     // One thread a core for large sites; the findings do not depend on the split.
-    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t cores = ParallelCores();
     const auto chunksFor = [&](size_t Units) {
         const size_t wanted = How.Threads > 0                   ? size_t(How.Threads)
                               : list.size() < (size_t{1} << 16) ? 1
@@ -426,6 +429,7 @@ std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckR
         minY = std::min(minY, b.MinY);
         maxY = std::max(maxY, b.MaxY);
     }
+    ReportProgress(Progress, 0.1);
     // A table over the box when it is not much larger than the site, or when asked for and
     // within reason; never for sites spread over the 32-bit range.
     std::unique_ptr<TDenseIndex> dense;
@@ -462,6 +466,7 @@ std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckR
                 entries.push_back({ScanKey(list[i].X, list[i].Y), int32_t(i)});
         sparse = std::make_unique<TSparseIndex>(std::move(entries), shared);
     }
+    ReportProgress(Progress, 0.3);
 
     // The points in ranges of rows (or places), and the calculated meshes in ranges of their
     // list, a thread each; each range's findings apart.
@@ -472,13 +477,32 @@ std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckR
     const size_t calculated = Data.GetPhase(2) ? meshes.size() : 0;
     std::vector<std::vector<TCheckFinding>> parts(chunksFor(units));
     const size_t chunks = parts.size();
+    // Each thread tells what it has walked; one at a time, so that the share told only grows.
+    std::atomic<size_t> walked{0};
+    std::mutex telling;
+    const auto walkedMore = [&](size_t Units) {
+        walked += Units;
+        if (!Progress)
+            return;
+        const std::lock_guard<std::mutex> hold(telling);
+        ReportProgress(Progress,
+                       0.3 + 0.6 * double(walked.load()) / double(std::max<size_t>(units, 1)));
+    };
     InParallel(chunks, [&](size_t c) {
         std::vector<TCheckFinding>& out = parts[c];
         const auto visit = [&](int32_t Index, const TAround& A) { check(Index, A, out); };
-        if (dense)
-            dense->Walk(units * c / chunks, units * (c + 1) / chunks, visit);
-        else
-            sparse->Walk(list, units * c / chunks, units * (c + 1) / chunks, visit);
+        // In pieces, to tell progress and hear a cancel between them; a piece's walk starts
+        // afresh, so the findings do not depend on the pieces.
+        const size_t first = units * c / chunks, last = units * (c + 1) / chunks;
+        const size_t piece = Progress ? std::max<size_t>(1, (last - first) / 32) : last - first;
+        for (size_t b = first; b < last; b += piece) {
+            const size_t e = std::min(last, b + piece);
+            if (dense)
+                dense->Walk(b, e, visit);
+            else
+                sparse->Walk(list, b, e, visit);
+            walkedMore(e - b);
+        }
         const size_t end = calculated * (c + 1) / chunks;
         for (size_t i = calculated * c / chunks; i < end; ++i) {
             const TGridCalcData& m = meshes[i];
@@ -495,6 +519,7 @@ std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckR
     });
     dense.reset();
     sparse.reset();
+    ReportProgress(Progress, 0.9);
     size_t total = found.size();
     for (const std::vector<TCheckFinding>& part : parts)
         total += part.size();

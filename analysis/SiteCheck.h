@@ -5,6 +5,7 @@
 // windows, the command line tool and the tests run the same checks.
 
 #include "model/PlausibleRange.h"
+#include "platform/Progress.h"
 
 #include <cstdint>
 #include <string>
@@ -64,8 +65,10 @@ public:
 
     // Every finding, ordered by Y, then X, then kind, then field, after the findings of the whole
     // site. The calculated volumes are
-    // checked when the project holds valid results.
-    std::vector<TCheckFinding> Run(const TInputData& Data, const TCheckRun& How = {}) const;
+    // checked when the project holds valid results. Progress may cancel (ECancelled); the
+    // project is only read.
+    std::vector<TCheckFinding> Run(const TInputData& Data, const TCheckRun& How = {},
+                                   const TProgress& Progress = {}) const;
 
     static int SeriousCount(const std::vector<TCheckFinding>& Findings);
     // "hole", "duplicate", ... for machine-readable output.

@@ -2,8 +2,10 @@
 // at any report leaves the project exactly as it was (file image, results, phases, listeners
 // unheard), and a run that is not cancelled gives what a run without progress gives.
 
+#include "analysis/EarthAllocation.h"
 #include "analysis/MethodComparison.h"
 #include "analysis/PlanBalance.h"
+#include "analysis/SiteCheck.h"
 #include "model/DataUnit.h"
 #include "model/RateCalc.h"
 
@@ -253,12 +255,16 @@ TEST_F(Progress, CancelledRateRecalculationKeepsTheOldRates) {
     }
 }
 
-// The method comparison and the plan balance only read the project. A cancel at their first
-// or at their last report that can still stop them (the comparison's last calculation while it
-// prepares) ends them by ECancelled with the project as it was; uncancelled, they give what
-// they give without progress.
+// The method comparison, the plan balance, the site checks and the earth allocation only read
+// the project. A cancel at their first or at their last report that can still stop them (the
+// comparison's last calculation while it prepares, the allocation before its solver's run) ends
+// them by ECancelled with the project as it was; uncancelled, they give what they give without
+// progress.
 TEST_F(Progress, ComparisonAndBalanceStopAtACancel) {
     TInputData d = Site(150, 1);
+    TGridData spike = d.GetXYToData(70, 70); // for the checks to find
+    spike.GH = 40;
+    d.SetMeshData(spike);
     ASSERT_TRUE(d.Calcrate());
     const TState before(d);
     const auto comparison = [&d](const TProgress& P) {
@@ -273,12 +279,30 @@ TEST_F(Progress, ComparisonAndBalanceStopAtACancel) {
         return std::to_string(b.Found) + b.Message + ShiftText(b.ShiftMm) + " " +
                std::to_string(b.After.Surplus()) + " " + std::to_string(b.Evaluations);
     };
+    const auto checks = [&d](const TProgress& P) {
+        std::string s;
+        for (const TCheckFinding& f : TSiteCheck().Run(d, {}, P))
+            s += TSiteCheck::KindName(f.Kind) + std::to_string(f.X) + "," + std::to_string(f.Y) +
+                 f.Field + "|";
+        return s;
+    };
+    TAllocOptions places;
+    places.Block = 0;
+    places.Places = {{TAllocPlaceKind::Borrow, -50, 0}, {TAllocPlaceKind::Spoil, 900, 900}};
+    const auto allocation = [&d, &places](const TProgress& P) {
+        const TAllocation a = AllocateEarth(d, places, P);
+        return std::to_string(a.Solved) + a.Message + " " + std::to_string(a.Block) + " " +
+               std::to_string(a.Flows.size()) + " " + std::to_string(a.TotalVolume) + " " +
+               std::to_string(a.TotalMoment);
+    };
     const struct {
         const char* Name;
         std::function<std::string(const TProgress&)> Run;
         double Cancellable; // the last share at which a cancel is heard (and a rounding)
     } cases[] = {{"comparison", comparison, (2.0 + kCalcCancellable) / 3.0 + 1e-9},
-                 {"balance", balance, 1.0}};
+                 {"balance", balance, 1.0},
+                 {"checks", checks, 0.9},
+                 {"allocation", allocation, 0.1 + 0.9 * 0.95 + 1e-9}};
     for (const auto& c : cases) {
         TCounter count;
         const std::string result = c.Run(count.Callback());
