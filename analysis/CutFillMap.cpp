@@ -49,8 +49,8 @@ TCutFillMap::TCutFillMap(const TInputData& Data, TMapLayer Layer)
         for (const TGridData& g : Data.GridList())
             if (!g.DelFlg)
                 FPoints.push_back({g.X, g.Y, g.FH - g.GH});
-    } else if (Data.GetPhase(2)) {
-        FCellOffset = Data.CalcType() == 1 || Data.CalcType() == 2 ? 0.5 : 0;
+    } else if (Data.GetPhase(TPhase::Calculated)) {
+        FCellOffset = Data.CalcMethod() != TCalcMethod::OnePoint ? 0.5 : 0;
         FPoints.reserve(Data.CalcList().size());
         for (const TGridCalcData& c : Data.CalcList())
             FPoints.push_back({c.X, c.Y, double(c.BV[1]) - double(c.CV[1][0])});

@@ -383,7 +383,7 @@ TAllocation AllocateEarth(const TInputData& Data, const TAllocOptions& Options,
     a.Message = CheckAllocOptions(Options);
     if (!a.Message.empty())
         return a;
-    if (!Data.GetPhase(2)) {
+    if (!Data.GetPhase(TPhase::Calculated)) {
         a.Message = "計算結果がありません。先に計算してください。";
         return a;
     }

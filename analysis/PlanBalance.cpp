@@ -40,7 +40,7 @@ std::string SurplusText(int64_t Surplus) {
 // What makes r non-increasing; the message when it does not hold.
 std::string OrderBreaker(const TInputData& Data) {
     const int L = std::clamp(Data.Layer(), 1, TInputData::MaxLayer);
-    if (Data.RateType() == 1) {
+    if (Data.Correction() == TCorrection::Fill) {
         if (Data.GetSolidValue(0, 0) < 0)
             return "盛土の変化率が負のため、計画高の調整量を求められません。変化率を見直してく"
                    "ださい。";

@@ -96,7 +96,7 @@ TPlanShiftCalc::TPlanShiftCalc(const TInputData& Data) : FSteps(Data), FMethod(D
                 long double topsoil = 0.0L;
                 for (int k = 0; k < 4; ++k)
                     topsoil += static_cast<long double>(c[k]->top) * S.q;
-                out.HV = S.Hyoudo ? RoundWhole(static_cast<double>(topsoil), S.RoundMode) : 0;
+                out.HV = S.Hyoudo ? RoundWhole(static_cast<double>(topsoil), S.Rounding) : 0;
             } else {
                 TCorner& a = FAverage.emplace_back();
                 for (int i = 0; i < S.L; ++i)

@@ -239,7 +239,7 @@ public:
             for (int k = 1; k <= FLayer - 1 && k <= 4; ++k) {
                 if (g.LAYER[k] > above)
                     Add(Found, TCheckKind::LayerOrder, TCheckSeverity::Serious, g.X, g.Y,
-                        LayerFieldName(k, 1),
+                        LayerFieldName(k, TLayerInput::Elevation),
                         StrFormat("の%d層上端 %s が上の層の上端 %s より高くなっています。", k + 1,
                                   Metres(g.LAYER[k]).c_str(), Metres(above).c_str()));
                 above = std::min(above, g.LAYER[k]);
@@ -471,10 +471,11 @@ std::vector<TCheckFinding> TSiteCheck::Run(const TInputData& Data, const TCheckR
     // The points in ranges of rows (or places), and the calculated meshes in ranges of their
     // list, a thread each; each range's findings apart.
     const std::vector<TGridField> fields = CalcFields(Data);
-    const TPointCheck check(list, fields, FRules, Data.SolidType() == 1, Data.Layer());
+    const TPointCheck check(list, fields, FRules, Data.LayerInput() == TLayerInput::Elevation,
+                            Data.Layer());
     const size_t units = dense ? dense->Units() : sparse->Units();
     const std::vector<TGridCalcData>& meshes = Data.CalcList();
-    const size_t calculated = Data.GetPhase(2) ? meshes.size() : 0;
+    const size_t calculated = Data.GetPhase(TPhase::Calculated) ? meshes.size() : 0;
     std::vector<std::vector<TCheckFinding>> parts(chunksFor(units));
     const size_t chunks = parts.size();
     // Each thread tells what it has walked; one at a time, so that the share told only grows.

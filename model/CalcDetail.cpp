@@ -18,7 +18,7 @@ void AppendInt(std::string& out, int64_t v) {
 
 bool DetailIsFourPoint(const TInputData& Data) {
     // Any other method number calculates as the one-point method, and is shown as one.
-    return Data.CalcType() == 1 || Data.CalcType() == 2;
+    return Data.CalcMethod() != TCalcMethod::OnePoint;
 }
 
 std::string DetailCsvText(const TInputData& Data) {

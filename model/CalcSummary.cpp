@@ -43,7 +43,7 @@ std::string SaturationWarning(const TInputData& Data) {
 TCalcSummary BuildCalcSummary(const TInputData& Data) {
     const TCalcTotals t = Data.GetCalcTotals();
     const int L = Data.Layer();
-    const bool cutCorrection = Data.RateType() != 1;
+    const bool cutCorrection = Data.Correction() == TCorrection::Cut;
     TCalcSummary s;
     s.Rows.push_back({"", "土　　量", "変化率", "補正土量"});
     s.Rows.push_back({"盛　土　量", Volume(t.BV[0]),

@@ -27,7 +27,8 @@ TInputData::TInputData() {
 TInputData::~TInputData() = default;
 
 std::string MeshSpanMessage(double Span) {
-    const std::string shown = std::isfinite(Span) ? FormatFixedPlain(Span, 2) : "（数として使えない値）";
+    const std::string shown =
+        std::isfinite(Span) ? FormatFixedPlain(Span, 2) : "（数として使えない値）";
     return StrFormat("メッシュ間隔 %s m は使えません。%s m 以上 %s m 以下で指定してください。",
                      shown.c_str(), FormatFixedPlain(kMeshSpanMin, 2).c_str(),
                      FormatFixedPlain(kMeshSpanMax, 0).c_str());
@@ -90,8 +91,8 @@ void TInputData::SetPhase(int Phase, bool Value) {
         FOnPhaseChange(*this, Phase, Value);
 }
 
-void TInputData::ClearPhasesFrom(int First) {
-    for (int i = First; i < PhaseCount; ++i)
+void TInputData::ClearPhasesFrom(TPhase First) {
+    for (int i = ModeIndex(First); i < PhaseCount; ++i)
         SetPhase(i, false);
 }
 
@@ -100,8 +101,9 @@ TGridData TInputData::NewPointAnswer() const {
     d.LAYER[0] = Hyoudo() ? FSolidDefault[0] : 0.0;
     d.CSink = Fumikomi() ? FSolidDefault[5] : 0.0;
     d.BSink = Atumitu() ? FSolidDefault[6] : 0.0;
+    // As the calculation reads the stored mode (see TCalcSteps).
     for (int i = 1; i <= 4; ++i)
-        d.LAYER[i] = FSolidType == 0 ? FSolidDefault[i] : 0.0;
+        d.LAYER[i] = FSolidType == ModeIndex(TLayerInput::Thickness) ? FSolidDefault[i] : 0.0;
     return d;
 }
 
@@ -155,8 +157,8 @@ int TInputData::SetMeshData(TGridData& Data) {
     g->CSink = Data.CSink;
     g->BSink = Data.BSink;
     g->DelFlg = false;
-    SetPhase(1, Data.Index > 0);
-    ClearPhasesFrom(2);
+    SetPhase(TPhase::MeshData, Data.Index > 0);
+    ClearPhasesFrom(TPhase::Calculated);
     return Data.Index;
 }
 
@@ -173,8 +175,8 @@ bool TInputData::DeleteMeshData(int X, int Y) {
     if (!match)
         return false;
     match->DelFlg = true;
-    SetPhase(1, live > 1);
-    ClearPhasesFrom(2);
+    SetPhase(TPhase::MeshData, live > 1);
+    ClearPhasesFrom(TPhase::Calculated);
     return true;
 }
 
@@ -192,11 +194,11 @@ void TInputData::SetSolidType(int Value) {
         return;
     FSolidType = Value;
     if (a == TQuestionAnswer::Yes)
-        ConvertLayers(Value);
+        ConvertLayers(LayerInputOf(Value));
 }
 
-void TInputData::ConvertLayers(int NewMode) {
-    if (NewMode == 1) {
+void TInputData::ConvertLayers(TLayerInput NewMode) {
+    if (NewMode == TLayerInput::Elevation) {
         bool firstIncludesTopsoil = true;
         if (Hyoudo())
             firstIncludesTopsoil =

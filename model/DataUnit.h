@@ -160,7 +160,7 @@ public:
     void SetCalcThreads(int Count) { FCalcThreads = Count; }
     // True when the last Calcrate used the dense cell table.
     bool LastCalcWasDense() const { return FLastCalcDense; }
-    static int32_t RoundVolume(double x, int RoundType);
+    static int32_t RoundVolume(double x, TRounding Rounding);
     // When the results were calculated, in seconds since 1970 (0: never). Results read with a
     // file are dated by the time the file was written, as the file keeps no date of its own.
     int64_t CalcTime() const { return FCalcTime; }
@@ -206,8 +206,8 @@ private:
     void ClearCalcList();
     TGridData& NewGridMesh(int X, int Y);
     TGridData NewPointAnswer() const;
-    void ClearPhasesFrom(int First);
-    void ConvertLayers(int NewMode);
+    void ClearPhasesFrom(TPhase First); // and every later flag
+    void ConvertLayers(TLayerInput NewMode);
     TQuestionAnswer Ask(const std::string& Text, TQuestionButtons Buttons) const;
     void Commit(TFileContent& Content, const TProgress& Progress = {});
     void TakeProject(TInputData&& Next);

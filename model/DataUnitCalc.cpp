@@ -35,8 +35,8 @@ constexpr uint64_t kBlockCells = uint64_t{1} << 15;
 
 } // namespace
 
-int32_t TInputData::RoundVolume(double x, int RoundType) {
-    return RoundWhole(x, RoundType);
+int32_t TInputData::RoundVolume(double x, TRounding Rounding) {
+    return RoundWhole(x, Rounding);
 }
 
 // A point's share of each four-point prism it is a corner of.
@@ -96,7 +96,7 @@ struct TCalcRun : TCalcSteps {
         for (int k = 0; k < 4; ++k)
             topsoil += e[k]->top;
         if (Hyoudo)
-            r.HV = RoundWhole(static_cast<double>(topsoil), RoundMode);
+            r.HV = RoundWhole(static_cast<double>(topsoil), Rounding);
         double sumParts[6];
         for (int i = 0; i < 6; ++i)
             sumParts[i] = e[0]->parts[i] + e[1]->parts[i] + e[2]->parts[i] + e[3]->parts[i];

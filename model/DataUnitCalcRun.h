@@ -32,13 +32,13 @@ struct TCorner {
 // Rounding to whole cubic metres. Adding the half in extended precision and flooring is the
 // same as testing the fraction exactly, which is done here in double arithmetic: the x87
 // control-word changes of an extended floor cost more than the whole rest of a calculation.
-inline int32_t RoundWhole(double x, int RoundType) {
+inline int32_t RoundWhole(double x, TRounding Rounding) {
     if (std::isnan(x))
         return 0;
     double r;
-    if (RoundType == 1) {
+    if (Rounding == TRounding::Down) {
         r = std::floor(x);
-    } else if (RoundType == 2) {
+    } else if (Rounding == TRounding::Up) {
         r = std::ceil(x);
     } else {
         r = std::floor(x);
@@ -59,15 +59,19 @@ inline int32_t RoundWhole(double x, int RoundType) {
 struct TCalcSteps {
     int L;
     bool Thick, Hyoudo, Fumikomi, Atumitu, FillCorr;
-    int RoundMode;
+    TRounding Rounding;
     double s, A, q;
     double R[6];
 
+    // Thicknesses only where the project stores that mode's number: any other number a file
+    // may hold is taken as elevations here, as the calculation has always taken it (unlike
+    // LayerInput(), which reads it as thicknesses).
     explicit TCalcSteps(const TInputData& d)
-        : L(std::clamp(d.Layer(), 1, TInputData::MaxLayer)), Thick(d.SolidType() == 0),
-          Hyoudo(d.Hyoudo()), Fumikomi(d.Fumikomi()), Atumitu(d.Atumitu()),
-          FillCorr(d.RateType() == 1), RoundMode(d.RoundType()), s(d.MeshSpan()), A(s * s),
-          q(A / 4) {
+        : L(std::clamp(d.Layer(), 1, TInputData::MaxLayer)),
+          Thick(d.SolidType() == ModeIndex(TLayerInput::Thickness)), Hyoudo(d.Hyoudo()),
+          Fumikomi(d.Fumikomi()), Atumitu(d.Atumitu()),
+          FillCorr(d.Correction() == TCorrection::Fill), Rounding(d.Rounding()), s(d.MeshSpan()),
+          A(s * s), q(A / 4) {
         // A project file may hold any spacing; none outside the range gives a true volume.
         if (!MeshSpanUsable(s))
             throw EFailure(MeshSpanMessage(s));
@@ -80,13 +84,13 @@ struct TCalcSteps {
     int32_t Volume(double depth, double area) const {
         if (depth == 0.0)
             return 0;
-        return RoundWhole(static_cast<double>(static_cast<long double>(depth) * area), RoundMode);
+        return RoundWhole(static_cast<double>(static_cast<long double>(depth) * area), Rounding);
     }
     int32_t Volume(double depth, double area, double rate) const {
         if (depth == 0.0)
             return 0;
         return RoundWhole(static_cast<double>(static_cast<long double>(depth) * area * rate),
-                          RoundMode);
+                          Rounding);
     }
 
     // Layer profile steps 1 and 2, with the values each method needs.

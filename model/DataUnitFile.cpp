@@ -362,9 +362,10 @@ void TInputData::Commit(TFileContent& c, const TProgress& Progress) {
         SetPhase(i, c.Phases[i]);
     // A file whose spacing or values cannot be calculated still opens, without results;
     // calculating it then says why.
-    if (GetPhase(2) && (!MeshSpanUsable(FMeshSpan) || !NonFiniteMessage(*this).empty()))
-        SetPhase(2, false);
-    if (GetPhase(2))
+    if (GetPhase(TPhase::Calculated) &&
+        (!MeshSpanUsable(FMeshSpan) || !NonFiniteMessage(*this).empty()))
+        SetPhase(TPhase::Calculated, false);
+    if (GetPhase(TPhase::Calculated))
         Calcrate(Progress);
 }
 
@@ -406,7 +407,7 @@ void TInputData::FileLoad(const std::string& FName, const TProgress& Progress) {
     }
     // The results were worked out again on reading; they are those the file was saved with.
     struct stat st {};
-    if (GetPhase(2) && ::stat(FName.c_str(), &st) == 0)
+    if (GetPhase(TPhase::Calculated) && ::stat(FName.c_str(), &st) == 0)
         FCalcTime = static_cast<int64_t>(st.st_mtime);
 }
 

@@ -18,18 +18,18 @@ uint64_t PlaceKey(const TGridData& G) {
 
 } // namespace
 
-const char* LayerFieldName(int K, int SolidType) {
-    return kLayerNames[SolidType == 1 ? 1 : 0][std::clamp(K, 1, 4) - 1];
+const char* LayerFieldName(int K, TLayerInput Input) {
+    return kLayerNames[Input == TLayerInput::Elevation ? 1 : 0][std::clamp(K, 1, 4) - 1];
 }
 
 std::vector<TGridField> CalcFields(const TInputData& Data) {
-    const bool elevations = Data.SolidType() == 1;
+    const bool elevations = Data.LayerInput() == TLayerInput::Elevation;
     std::vector<TGridField> fields = {{"計画高", offsetof(TGridData, FH), true},
                                       {"地盤高", offsetof(TGridData, GH), true}};
     if (Data.Hyoudo())
         fields.push_back({"表土厚", offsetof(TGridData, LAYER)});
     for (int k = 1; k < Data.Layer() && k <= 4; ++k)
-        fields.push_back({LayerFieldName(k, Data.SolidType()),
+        fields.push_back({LayerFieldName(k, Data.LayerInput()),
                           offsetof(TGridData, LAYER) + size_t(k) * sizeof(double), elevations});
     if (Data.Fumikomi())
         fields.push_back({"踏込沈下", offsetof(TGridData, CSink), false, true});

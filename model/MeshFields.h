@@ -26,8 +26,8 @@ struct TGridField {
 // count, 踏込沈下 and 圧密沈下 when those settlements are on.
 std::vector<TGridField> CalcFields(const TInputData& Data);
 
-// The name of LAYER[K] (1..4) under a layer input mode (SolidType 1: elevations).
-const char* LayerFieldName(int K, int SolidType);
+// The name of LAYER[K] (1..4) under a layer input mode.
+const char* LayerFieldName(int K, TLayerInput Input);
 
 // True when every one of Fields is a number (not NaN, not infinite) at G.
 inline bool FieldsFinite(const TGridData& G, const std::vector<TGridField>& Fields) {

@@ -19,7 +19,8 @@ struct TKeptRates {
     const TPhaseChange Listener;
 
     explicit TKeptRates(TInputData& D)
-        : Data(D), Calculated(D.GetPhase(2)), Time(D.CalcTime()), Listener(D.OnPhaseChange()) {
+        : Data(D), Calculated(D.GetPhase(TPhase::Calculated)), Time(D.CalcTime()),
+          Listener(D.OnPhaseChange()) {
         for (int i = 0; i < TInputData::SolidCount; ++i)
             Rates[i] = D.GetSolidValue(i, 0);
         D.SetOnPhaseChange(nullptr);
@@ -31,8 +32,8 @@ struct TKeptRates {
     // The listener is given back and hears phase 2 when it differs from before.
     void Release() {
         Data.SetOnPhaseChange(Listener);
-        if (Listener && Data.GetPhase(2) != Calculated)
-            Listener(Data, 2, Data.GetPhase(2));
+        if (Listener && Data.GetPhase(TPhase::Calculated) != Calculated)
+            Listener(Data, ModeIndex(TPhase::Calculated), Data.GetPhase(TPhase::Calculated));
     }
 };
 
@@ -56,7 +57,7 @@ TRateSimulation CurrentRateSimulation(const TInputData& Data, const TCalcTotals&
     TRateSimulation s;
     // As the calculation reads it: only 1 corrects the fill, any other value (a foreign file's)
     // corrects the cut, so the simulator amends the rates that are actually used.
-    s.CutCorrection = Data.RateType() != 1;
+    s.CutCorrection = Data.Correction() == TCorrection::Cut;
     if (s.CutCorrection) {
         s.CurrentVolume = Sum.CV[1][0];
         s.CurrentRate = Sum.CV[0][0] > 0 ? double(Sum.CV[1][0]) / Sum.CV[0][0] : 1.0;
@@ -125,16 +126,16 @@ TCalcTotals AmendedTotals(TInputData& Data, const TRateSimulation& Sim, const TP
             Data.Calcrate();
             Data.SetCalcTime(kept.Time);
         }
-        Data.SetPhase(2, kept.Calculated);
+        Data.SetPhase(TPhase::Calculated, kept.Calculated);
     } catch (const ECancelled&) {
         // Heard before the records were written: they are still the old rates' results.
         kept.PutRatesBack();
-        Data.SetPhase(2, kept.Calculated);
+        Data.SetPhase(TPhase::Calculated, kept.Calculated);
         kept.Release();
         throw;
     } catch (...) {
         kept.PutRatesBack();
-        Data.SetPhase(2, false); // the records may be the new rates' or none
+        Data.SetPhase(TPhase::Calculated, false); // the records may be the new rates' or none
         kept.Release();
         throw;
     }
@@ -153,7 +154,7 @@ void ApplyRateSimulation(TInputData& Data, const TRateSimulation& Sim) {
     }
     // New rates are a change of the project like any base data: the volumes calculated with
     // the old ones are no longer its results.
-    Data.SetPhase(2, false);
+    Data.SetPhase(TPhase::Calculated, false);
 }
 
 bool ApplyRateSimulationAndRecalc(TInputData& Data, const TRateSimulation& Sim,
@@ -169,7 +170,7 @@ bool ApplyRateSimulationAndRecalc(TInputData& Data, const TRateSimulation& Sim,
         any = Data.Calcrate(Progress);
     } catch (...) {
         kept.PutRatesBack();
-        Data.SetPhase(2, kept.Calculated);
+        Data.SetPhase(TPhase::Calculated, kept.Calculated);
         kept.Release();
         throw;
     }

@@ -226,7 +226,7 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
         throw EFailure("原点と回転角は有限の数値で指定してください。");
     if (!(o.MaxEdge >= 0.0) || !std::isfinite(o.MaxEdge))
         throw EFailure("最大辺長は 0 以上の数値で指定してください（0 は制限なし）。");
-    if (!o.Layers.empty() && Data.SolidType() != 1)
+    if (!o.Layers.empty() && Data.LayerInput() != TLayerInput::Elevation)
         throw EFailure("層の境界標高は、層データを標高で入力する設定のときだけ取り込めます。");
     // A boundary of a layer the project does not have would be neither calculated nor checked.
     const size_t boundaries = static_cast<size_t>(std::clamp(Data.Layer(), 1, 5) - 1);

@@ -66,10 +66,11 @@ TEST(RoundVolume, MethodsAndLimits) {
         {2147483646.5, INT_MAX, 2147483646, INT_MAX},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TInputData::RoundVolume(c.x, 0), c.half) << c.x;
-        EXPECT_EQ(TInputData::RoundVolume(c.x, 7), c.half) << c.x; // any other is half up
-        EXPECT_EQ(TInputData::RoundVolume(c.x, 1), c.down) << c.x;
-        EXPECT_EQ(TInputData::RoundVolume(c.x, 2), c.up) << c.x;
+        EXPECT_EQ(TInputData::RoundVolume(c.x, TRounding::HalfUp), c.half) << c.x;
+        EXPECT_EQ(TInputData::RoundVolume(c.x, RoundingOf(7)), c.half)
+            << c.x; // any other is half up
+        EXPECT_EQ(TInputData::RoundVolume(c.x, TRounding::Down), c.down) << c.x;
+        EXPECT_EQ(TInputData::RoundVolume(c.x, TRounding::Up), c.up) << c.x;
     }
 }
 
