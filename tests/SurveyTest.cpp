@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iconv.h>
 #include <random>
 #include <unistd.h>
@@ -33,8 +33,10 @@ struct TPlane {
 // Where mesh point (i, j) stands, as the import documents it.
 void MeshPosition(const TMeshFrame& f, int64_t i, int64_t j, double& n, double& e) {
     const double r = f.Angle * M_PI / 180.0;
-    e = f.E0 + f.Span * (static_cast<double>(i) * std::cos(r) - static_cast<double>(j) * std::sin(r));
-    n = f.N0 + f.Span * (static_cast<double>(i) * std::sin(r) + static_cast<double>(j) * std::cos(r));
+    e = f.E0 +
+        f.Span * (static_cast<double>(i) * std::cos(r) - static_cast<double>(j) * std::sin(r));
+    n = f.N0 +
+        f.Span * (static_cast<double>(i) * std::sin(r) + static_cast<double>(j) * std::cos(r));
 }
 
 // A LandXML document with one TIN surface: a regular grid of points split into triangles.
@@ -90,7 +92,8 @@ protected:
 };
 
 std::string State(const TInputData& d) {
-    return d.SaveToBytes() + std::to_string(d.MeshCount()) + "/" + std::to_string(d.CalcMeshCount());
+    return d.SaveToBytes() + std::to_string(d.MeshCount()) + "/" +
+           std::to_string(d.CalcMeshCount());
 }
 
 } // namespace
@@ -148,8 +151,10 @@ TEST(SurveyPlane, SharedEdgesAndVerticesAgree) {
     // A non-planar quad whose diagonal runs through grid points (0,0), (1,1), (2,2), (3,3).
     s.Points = {{0, 0, 1.0}, {0, 3, 2.7}, {3, 3, 5.3}, {3, 0, -0.9}};
     const TMeshFrame frame{0, 0, 0, 1.0};
-    std::vector<std::vector<std::array<int32_t, 3>>> orders = {
-        {{0, 1, 2}, {0, 2, 3}}, {{0, 2, 3}, {0, 1, 2}}, {{2, 0, 1}, {3, 2, 0}}, {{3, 0, 2}, {1, 2, 0}}};
+    std::vector<std::vector<std::array<int32_t, 3>>> orders = {{{0, 1, 2}, {0, 2, 3}},
+                                                               {{0, 2, 3}, {0, 1, 2}},
+                                                               {{2, 0, 1}, {3, 2, 0}},
+                                                               {{3, 0, 2}, {1, 2, 0}}};
     std::vector<double> first;
     for (const auto& tris : orders) {
         s.Triangles = tris;
@@ -186,14 +191,24 @@ TEST(SurveyPlane, TilesGiveTheWholeTriangulation) {
         std::function<bool(double&, double&)> point; // false: leave it out
         bool grid;
     } sets[] = {
-        {"uniform", [&](double& n, double& e) { n = 1000 * u(rng), e = 1000 * u(rng); return true; }, false},
+        {"uniform",
+         [&](double& n, double& e) {
+             n = 1000 * u(rng), e = 1000 * u(rng);
+             return true;
+         },
+         false},
         {"hole",
          [&](double& n, double& e) {
              n = 1000 * u(rng), e = 1000 * u(rng);
              return std::hypot(n - 500, e - 500) > 300;
          },
          false},
-        {"strip", [&](double& n, double& e) { n = 20 * u(rng), e = 3000 * u(rng); return true; }, false},
+        {"strip",
+         [&](double& n, double& e) {
+             n = 20 * u(rng), e = 3000 * u(rng);
+             return true;
+         },
+         false},
         {"clusters",
          [&](double& n, double& e) {
              const double c = std::floor(4 * u(rng));
@@ -213,13 +228,16 @@ TEST(SurveyPlane, TilesGiveTheWholeTriangulation) {
             while (pts.size() < 90'000) {
                 double n, e;
                 if (set.point(n, e))
-                    pts.push_back({-35000.0 + std::round(n * 1000) / 1000, 12000.0 + std::round(e * 1000) / 1000,
-                                   0.0});
+                    pts.push_back({-35000.0 + std::round(n * 1000) / 1000,
+                                   12000.0 + std::round(e * 1000) / 1000, 0.0});
             }
-            std::sort(pts.begin(), pts.end(),
-                      [](const TSurveyPoint& a, const TSurveyPoint& b) { return a.N != b.N ? a.N < b.N : a.E < b.E; });
+            std::sort(pts.begin(), pts.end(), [](const TSurveyPoint& a, const TSurveyPoint& b) {
+                return a.N != b.N ? a.N < b.N : a.E < b.E;
+            });
             pts.erase(std::unique(pts.begin(), pts.end(),
-                                  [](const TSurveyPoint& a, const TSurveyPoint& b) { return a.N == b.N && a.E == b.E; }),
+                                  [](const TSurveyPoint& a, const TSurveyPoint& b) {
+                                      return a.N == b.N && a.E == b.E;
+                                  }),
                       pts.end());
         }
         std::vector<std::array<int32_t, 3>> tiled, whole;
@@ -228,7 +246,8 @@ TEST(SurveyPlane, TilesGiveTheWholeTriangulation) {
         if (set.grid)
             EXPECT_EQ(tiled.size(), whole.size()) << set.name;
         else
-            EXPECT_TRUE(sorted(tiled) == sorted(whole)) << set.name << ": " << tiled.size() << " / " << whole.size();
+            EXPECT_TRUE(sorted(tiled) == sorted(whole))
+                << set.name << ": " << tiled.size() << " / " << whole.size();
     }
 }
 
@@ -239,13 +258,15 @@ TEST(SurveyReaders, BadInputNamesFileLineAndFault) {
         std::string message; // a part of it
     } cases[] = {
         {TSurveyFileKind::Points, "1,2,3\n4,5\n", "f の 2 行目: 列の数が 2 です"},
-        {TSurveyFileKind::Points, "X Y Z\n1 2 3\n1 2 x3\n", "f の 3 行目: 標高が数値ではありません（「x3」）"},
+        {TSurveyFileKind::Points, "X Y Z\n1 2 3\n1 2 x3\n",
+         "f の 3 行目: 標高が数値ではありません（「x3」）"},
         {TSurveyFileKind::Points, "1\t2\tnan\n", "f の 1 行目: 標高が有限の数値ではありません"},
         {TSurveyFileKind::Points, "1,2,3\na,1,1e999,3\n", "f の 2 行目: Y 座標が大きすぎます"},
         {TSurveyFileKind::Points, "0,0,1\n1,1,1\n0,0,2\n", "位置の違う点が 3 点以上必要です"},
         {TSurveyFileKind::Points, "0,0,1\n1,1,1\n2,2,5\n3,3,1\n", "一直線上"},
         {TSurveyFileKind::Points, "", "位置の違う点が 3 点以上必要です（0 点"},
-        {TSurveyFileKind::Sima, "G00,01,test,\nA01,1,P1,abc,2,3,\n", "f の 2 行目: X 座標が数値ではありません"},
+        {TSurveyFileKind::Sima, "G00,01,test,\nA01,1,P1,abc,2,3,\n",
+         "f の 2 行目: X 座標が数値ではありません"},
         {TSurveyFileKind::Sima, "A01,1,P1\n", "X 座標と Y 座標がありません"},
         {TSurveyFileKind::LandXml, "<LandXML><Surface", "XML として正しくありません"},
         {TSurveyFileKind::LandXml,
@@ -297,19 +318,23 @@ TEST(SurveyReaders, BadInputNamesFileLineAndFault) {
 
 TEST(SurveyReaders, FormatsAndSkippedRecords) {
     // Code page 932 with a heading, blanks as separators, a byte-order mark in UTF-8.
-    const TSurveyFile cp = ReadPointText(Utf8ToCp932("点名 Ｘ Ｙ 標高\n基準1 10 20 3.5\n"), "c", TSurveyOrder::NorthEast);
+    const TSurveyFile cp = ReadPointText(Utf8ToCp932("点名 Ｘ Ｙ 標高\n基準1 10 20 3.5\n"), "c",
+                                         TSurveyOrder::NorthEast);
     EXPECT_EQ(cp.Encoding, "CP932");
     ASSERT_EQ(cp.Surfaces[0].Points.size(), 1u);
     EXPECT_EQ(cp.Surfaces[0].Points[0].N, 10.0);
-    const TSurveyFile u = ReadPointText("\xEF\xBB\xBF" "1,2,3\r\n+4,5,6\r\n", "u", TSurveyOrder::EastNorth);
+    const TSurveyFile u = ReadPointText("\xEF\xBB\xBF"
+                                        "1,2,3\r\n+4,5,6\r\n",
+                                        "u", TSurveyOrder::EastNorth);
     EXPECT_EQ(u.Encoding, "UTF-8");
     ASSERT_EQ(u.Surfaces[0].Points.size(), 2u);
     EXPECT_EQ(u.Surfaces[0].Points[1].N, 5.0);
     EXPECT_EQ(u.Surfaces[0].Points[1].E, 4.0);
-    const TSurveyFile s = ReadSimaText(Utf8ToCp932("G00,01,現況,\nZ00,座標,\nA00,\n"
-                                                  "A01,1,基1,-100.5,200.25,12.5,\nA01,2,基2,1,2,,\nA99,\n"
-                                                  "A01,3,基3,0,0,1,\nA01,4,基4,5,5,2,\n"),
-                                       "s");
+    const TSurveyFile s =
+        ReadSimaText(Utf8ToCp932("G00,01,現況,\nZ00,座標,\nA00,\n"
+                                 "A01,1,基1,-100.5,200.25,12.5,\nA01,2,基2,1,2,,\nA99,\n"
+                                 "A01,3,基3,0,0,1,\nA01,4,基4,5,5,2,\n"),
+                     "s");
     ASSERT_EQ(s.Surfaces[0].Points.size(), 3u);
     EXPECT_EQ(s.Surfaces[0].Points[0].N, -100.5);
     EXPECT_EQ(s.SkippedRecords, 5);
@@ -338,9 +363,9 @@ TEST_F(Survey, RegistersMeshesAsHandRegistrationDoes) {
     TInputData d;
     d.SetMeshSpan(10.0);
     d.SetHyoudo(true);
-    d.SetSolidValue(0, 1, 0.3);     // standard topsoil
-    d.SetSolidValue(1, 1, 1.5);     // standard layer 1 thickness
-    TGridData kept;                 // an existing mesh the survey does not reach
+    d.SetSolidValue(0, 1, 0.3); // standard topsoil
+    d.SetSolidValue(1, 1, 1.5); // standard layer 1 thickness
+    TGridData kept;             // an existing mesh the survey does not reach
     kept.X = 50, kept.Y = 50, kept.GH = 9, kept.FH = 8, kept.LAYER[0] = 0.7;
     d.SetMeshData(kept);
     TGridData updated; // ... and one it does
@@ -358,7 +383,8 @@ TEST_F(Survey, RegistersMeshesAsHandRegistrationDoes) {
             pts.push_back({double(n), double(e), g.At(n, e)});
     pts.push_back({5, 5, 99});
     TSurveyImportOptions o;
-    o.Ground = {Write("g.csv", PointText(pts, TSurveyOrder::NorthEast)), TSurveyFileKind::Points, ""};
+    o.Ground = {Write("g.csv", PointText(pts, TSurveyOrder::NorthEast)), TSurveyFileKind::Points,
+                ""};
     o.HasPlan = true;
     o.Plan = {Write("p.xml", LandXmlTin("計画", 0, 0, 3, 5, p)), TSurveyFileKind::LandXml, ""};
     o.Frame = {0, 0, 0, d.MeshSpan()};
@@ -378,7 +404,8 @@ TEST_F(Survey, RegistersMeshesAsHandRegistrationDoes) {
     EXPECT_NE(text.find("新規 15、更新 1、範囲外の既存メッシュ 1（変更なし）、計画面の範囲外 12"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("X 5.000, Y 5.000 で 10.500 を使い 99.000 を除外"), std::string::npos) << text;
+    EXPECT_NE(text.find("X 5.000, Y 5.000 で 10.500 を使い 99.000 を除外"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("見出し行 1 行を読み飛ばしました"), std::string::npos) << text;
 
     const std::string before = State(d);
