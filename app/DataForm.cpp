@@ -158,11 +158,11 @@ void TInputForm::FormCreate() {
 
 std::vector<TImageButton*> TInputForm::PhaseButtons(int Phase) const {
     switch (Phase) {
-    case 0:
+    case ModeIndex(TPhase::BaseData):
         return {MeshInputButton, ImportButton};
-    case 1:
+    case ModeIndex(TPhase::MeshData):
         return {CalcButton, InputPrintButton, MapButton};
-    case 2:
+    case ModeIndex(TPhase::Calculated):
         return {SumViewButton, DetailViewButton, CalcPrintButton, AllocationButton};
     default:
         return {};
@@ -375,7 +375,20 @@ void TInputForm::CalcButtonClick() {
 }
 
 bool TInputForm::ConfirmFindings() {
-    const std::vector<TCheckFinding> findings = TSiteCheck().Run(*FInputData);
+    // The checks of a large site take a while; a cancel (or a failure) calculates nothing.
+    std::vector<TCheckFinding> findings;
+    const TInputData& project = *FInputData;
+    bool checked = false;
+    if (!RunGuarded(this,
+                    [&]() {
+                        checked = RunWithProgress(
+                            this, QStringLiteral("計算"), QStringLiteral("データを調べています..."),
+                            [&](const TProgress& Progress) {
+                                findings = TSiteCheck().Run(project, {}, Progress);
+                            });
+                    }) ||
+        !checked)
+        return false;
     const int serious = TSiteCheck::SeriousCount(findings);
     if (serious == 0)
         return true;
@@ -428,6 +441,8 @@ void TInputForm::CalcPrintButtonClick() {
 }
 void TInputForm::MapButtonClick() {
     TSiteMapForm& form = SharedSiteMapForm();
-    RunGuarded(this, [&]() { form.SetInputData(*FInputData); });
-    form.Execute();
+    bool cancelled = false;
+    RunGuarded(this, [&]() { cancelled = !form.SetInputData(*FInputData); });
+    if (!cancelled)
+        form.Execute();
 }

@@ -136,7 +136,13 @@ void TPrintoutForm::PrintOutBtnClick() {
             PrintListBox->item(5)->checkState() == Qt::Checked) {
             // The places and options the allocation window last used are stored with the
             // project, and the plan is deterministic, so this is the plan the window shows.
-            FAllocation = AllocateStored(*FInputData);
+            const TInputData& project = *FInputData;
+            TAllocation plan;
+            if (!RunWithProgress(
+                    this, windowTitle(), QStringLiteral("配分を求めています..."),
+                    [&](const TProgress& Progress) { plan = AllocateStored(project, Progress); }))
+                return; // cancelled: no preview
+            FAllocation = std::move(plan);
             if (!FAllocation->Solved)
                 throw EFailure(FAllocation->Message);
         }

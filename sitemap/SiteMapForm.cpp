@@ -2,6 +2,7 @@
 
 #include "analysis/EarthAllocation.h"
 #include "controls/MessageBoxes.h"
+#include "controls/ProgressRun.h"
 #include "input/GridDataInputUnit.h"
 #include "model/DataUnit.h"
 #include "platform/FileUtil.h"
@@ -230,33 +231,51 @@ TSiteMapForm::TSiteMapForm(QWidget* AOwner) : QDialog(AOwner) {
 
 TSiteMapForm::~TSiteMapForm() = default;
 
-void TSiteMapForm::SetInputData(TInputData& Value) {
+bool TSiteMapForm::SetInputData(TInputData& Value) {
+    std::vector<TCheckFinding> findings;
+    std::unique_ptr<TAllocation> plan;
+    if (!Survey(Value, findings, plan))
+        return false;
     // Opened anew (perhaps on another project), the layers start from their own intervals;
     // a refresh while the window is in use keeps what was typed.
     if (!isVisible())
         FTypedInterval[0] = FTypedInterval[1] = 0;
     FInputData = &Value;
     // The volume layer needs results; without them the heights are shown.
-    const bool results = Value.GetPhase(2);
+    const bool results = Value.GetPhase(TPhase::Calculated);
     if (auto* model = qobject_cast<QStandardItemModel*>(LayerBox->model()))
         model->item(1)->setEnabled(results);
     LayerBox->blockSignals(true);
     if (!results)
         LayerBox->setCurrentIndex(0);
     LayerBox->blockSignals(false);
-    UpdateAllocation();
-    UpdateFindings();
+    ShowAllocation(std::move(plan));
+    ShowFindings(std::move(findings));
     Rebuild(false);
+    return true;
 }
 
-void TSiteMapForm::UpdateAllocation() {
+bool TSiteMapForm::Survey(const TInputData& Data, std::vector<TCheckFinding>& Findings,
+                          std::unique_ptr<TAllocation>& Plan) {
     // Solved once a project: the view only points to the plan.
-    std::unique_ptr<TAllocation> plan;
-    if (FInputData && FInputData->GetPhase(2) && FInputData->HasTag(kAllocTag)) {
-        plan = std::make_unique<TAllocation>(AllocateStored(*FInputData));
-        if (!plan->Solved)
-            plan.reset();
-    }
+    const bool allocate = Data.GetPhase(TPhase::Calculated) && Data.HasTag(kAllocTag);
+    // The box belongs to the window the user is in (this one is not shown yet on opening).
+    return RunWithProgress(
+        isVisible() ? this : QApplication::activeWindow(), windowTitle(),
+        QStringLiteral("データを調べています..."), [&](const TProgress& Progress) {
+            const double checks = allocate ? 0.5 : 1.0;
+            Findings = TSiteCheck().Run(Data, {}, ProgressPart(Progress, 0, checks));
+            if (!allocate)
+                return;
+            auto plan = std::make_unique<TAllocation>(
+                AllocateStored(Data, ProgressPart(Progress, checks, 1)));
+            if (plan->Solved)
+                Plan = std::move(plan);
+        });
+}
+
+void TSiteMapForm::ShowAllocation(std::unique_ptr<TAllocation> Plan) {
+    std::unique_ptr<TAllocation> plan = std::move(Plan);
     AllocationCheck->blockSignals(true);
     AllocationCheck->setEnabled(plan != nullptr);
     if (!plan)
@@ -278,9 +297,10 @@ void TSiteMapForm::Execute() {
 void TSiteMapForm::Rebuild(bool KeepView) {
     if (!FInputData)
         return;
-    const TMapLayer layer = LayerBox->currentIndex() == 1 && FInputData->GetPhase(2)
-                                ? TMapLayer::Volume
-                                : TMapLayer::Height;
+    const TMapLayer layer =
+        LayerBox->currentIndex() == 1 && FInputData->GetPhase(TPhase::Calculated)
+            ? TMapLayer::Volume
+            : TMapLayer::Height;
     auto map = std::make_unique<TCutFillMap>(*FInputData, layer);
     auto painter = std::make_unique<TSiteMapPainter>(*map);
     ShowInterval(layer, *map);
@@ -297,10 +317,20 @@ void TSiteMapForm::Rebuild(bool KeepView) {
                                        "ダブルクリックでメッシュデータを開きます。"));
 }
 
-void TSiteMapForm::UpdateFindings() {
+bool TSiteMapForm::UpdateFindings() {
     if (!FInputData)
-        return;
-    std::vector<TCheckFinding> findings = TSiteCheck().Run(*FInputData);
+        return true;
+    std::vector<TCheckFinding> findings;
+    std::unique_ptr<TAllocation> plan;
+    if (!Survey(*FInputData, findings, plan))
+        return false;
+    ShowAllocation(std::move(plan));
+    ShowFindings(std::move(findings));
+    return true;
+}
+
+void TSiteMapForm::ShowFindings(std::vector<TCheckFinding> Findings) {
+    std::vector<TCheckFinding> findings = std::move(Findings);
     // The list lets go of the old findings before they are freed.
     FFindingsModel->SetFindings(nullptr);
     FFindings = std::move(findings);
@@ -423,14 +453,14 @@ void TSiteMapForm::OpenPoint(int X, int Y) {
     MeshInputForm->SetInputData(FInputData);
     MeshInputForm->ShowMesh(X, Y);
     MeshInputForm->Execute();
-    // The editor may have changed the point, or the results may have gone with it.
-    if (LayerBox->currentIndex() == 1 && !FInputData->GetPhase(2)) {
-        SetInputData(*FInputData);
-    } else {
-        UpdateAllocation();
-        UpdateFindings();
-        Rebuild(true);
-    }
+    // The editor may have changed the point, or the results may have gone with it. A cancel of
+    // the checks leaves the window showing what it showed.
+    RunGuarded(this, [&]() {
+        if (LayerBox->currentIndex() == 1 && !FInputData->GetPhase(TPhase::Calculated))
+            SetInputData(*FInputData);
+        else if (UpdateFindings())
+            Rebuild(true);
+    });
 }
 
 void TSiteMapForm::ExportButtonClick() {

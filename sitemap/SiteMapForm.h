@@ -32,15 +32,17 @@ public:
     explicit TSiteMapForm(QWidget* AOwner = nullptr);
     ~TSiteMapForm() override;
 
-    // Binds the window to a project (not owned) and builds its map and findings.
-    void SetInputData(TInputData& Value);
+    // Binds the window to a project (not owned) and builds its map and findings. False when the
+    // user cancelled the checks: the window is as it was.
+    bool SetInputData(TInputData& Value);
     void Execute();
 
     // Rebuilds the map of the layer chosen; the checks' findings stay (they follow the
     // project, not the layer).
     void Rebuild(bool KeepView);
-    // Runs the checks again and lists their findings: the project changed.
-    void UpdateFindings();
+    // Runs the checks again and lists their findings, and solves the stored allocation again:
+    // the project changed. False when the user cancelled: what was shown stays.
+    bool UpdateFindings();
     void LayerBoxChange();
     void StyleChange();
     // The user's interval: kept for the layer shown.
@@ -77,8 +79,13 @@ public:
     QLabel* PointLabel;
 
 private:
-    // Solves the allocation stored with the project, when it has results and stored places.
-    void UpdateAllocation();
+    // The checks' findings of Data and the allocation stored with it (when it has results and
+    // stored places, and the plan solves), under the progress box. False when cancelled.
+    bool Survey(const TInputData& Data, std::vector<TCheckFinding>& Findings,
+                std::unique_ptr<TAllocation>& Plan);
+    // The arrows of Plan (none: no arrows).
+    void ShowAllocation(std::unique_ptr<TAllocation> Plan);
+    void ShowFindings(std::vector<TCheckFinding> Findings);
 
     // The findings' marks on the map, where the layer shown draws their places.
     void UpdateMarks();

@@ -184,12 +184,16 @@ TEST_F(ProgressWindows, CalculationShowsTheBoxThenTheSummary) {
 
     bool boxSeen = false;
     QString fill, label;
+    // The calculation's box, after the one of the data checks.
     WhenModal(
         [&](QWidget* W) {
             boxSeen = true;
             label = static_cast<QProgressDialog*>(W)->labelText();
         },
-        IsProgressBox);
+        [](QWidget* W) {
+            return IsProgressBox(W) && static_cast<QProgressDialog*>(W)->labelText() !=
+                                           QStringLiteral("データを調べています...");
+        });
     // The summary comes after the whole calculation, which under the sanitizers takes far
     // longer than a window's usual wait.
     WhenModal(
