@@ -29,6 +29,14 @@ TBaseInputForm* BaseInputForm = nullptr;
 
 namespace {
 
+// A mode's Japanese names, in the order the project file numbers its values.
+template <class TModes> QStringList ModeNames(const TModes& Values) {
+    QStringList names;
+    for (const auto value : Values)
+        names << QString::fromUtf8(ModeName(value));
+    return names;
+}
+
 constexpr int SoilRows = 6;     // fill material and soil layers 1..5
 constexpr int StandardRows = 7; // topsoil, thickness of layers 1..4, two settlements
 
@@ -133,13 +141,9 @@ TBaseInputForm::TBaseInputForm(QWidget* AOwner) : QDialog(AOwner) {
     MeshSpanEdit->setTextMargins(0, 0, 0, 0);
     unitLabel(312, 36);
 
-    CalctypeItem = new TRadioGroup(QStringLiteral("計算方法"),
-                                   {QStringLiteral("１点法（点高法）"),
-                                    QStringLiteral("４点柱状法"), QStringLiteral("４点平均標高法")},
-                                   this);
+    CalctypeItem = new TRadioGroup(QStringLiteral("計算方法"), ModeNames(kCalcMethods), this);
     CalctypeItem->setGeometry(8, 60, 129, 101);
-    RateTypeItem = new TRadioGroup(QStringLiteral("補正方法"),
-                                   {QStringLiteral("切土補正"), QStringLiteral("盛土補正")}, this);
+    RateTypeItem = new TRadioGroup(QStringLiteral("補正方法"), ModeNames(kCorrections), this);
     RateTypeItem->setGeometry(144, 60, 97, 49);
     HyoudoInput = new TRadioGroup(QStringLiteral("表土厚"),
                                   {QStringLiteral("なし"), QStringLiteral("あり")}, this);
@@ -155,8 +159,7 @@ TBaseInputForm::TBaseInputForm(QWidget* AOwner) : QDialog(AOwner) {
         FumikomiCheck->setGeometry(8, top + (step - h) / 2, 87, h);
         AtumituCheck->setGeometry(8, top + step + (step - h) / 2, 87, h);
     }
-    SolidTypeItem = new TRadioGroup(QStringLiteral("各層の入力"),
-                                    {QStringLiteral("層厚"), QStringLiteral("標高")}, this);
+    SolidTypeItem = new TRadioGroup(QStringLiteral("各層の入力"), ModeNames(kLayerInputs), this);
     SolidTypeItem->setGeometry(248, 112, 81, 49);
 
     sectionLabel(QStringLiteral("各層情報"), 8, 167);
@@ -171,8 +174,7 @@ TBaseInputForm::TBaseInputForm(QWidget* AOwner) : QDialog(AOwner) {
 
     sectionLabel(QStringLiteral("丸め方法："), 8, 347);
     RoundCombo = new QComboBox(this);
-    RoundCombo->addItems(
-        {QStringLiteral("四捨五入"), QStringLiteral("切り捨て"), QStringLiteral("切り上げ")});
+    RoundCombo->addItems(ModeNames(kRoundings));
     RoundCombo->setGeometry(76, 344, 141, 20);
 
     BitBtn1 = new QPushButton(OkGlyph(), QStringLiteral("OK"), this);
@@ -391,8 +393,8 @@ void TBaseInputForm::StoreToModel(TInputData& Data) const {
     Data.SetCalcType(CalcType());
     Data.SetSolidType(SolidType());
     Data.SetRateType(RateType());
-    Data.SetPhase(0, true);
-    Data.SetPhase(2, false);
+    Data.SetPhase(TPhase::BaseData, true);
+    Data.SetPhase(TPhase::Calculated, false);
 }
 
 // --- Grids

@@ -361,7 +361,7 @@ void TMeshInputForm::SetInputData(TInputData* Value, QUndoStack* Steps) {
 }
 
 void TMeshInputForm::SetLayerHeaders() {
-    const int mode = FInputData && FInputData->SolidType() == 1 ? 1 : 0;
+    const int mode = FInputData && FInputData->LayerInput() == TLayerInput::Elevation ? 1 : 0;
     for (int k = 0; k < 4; ++k)
         StringGrid1->SetCells(5 + k, 0, QString::fromUtf8(kLayerHeaders[mode][k]));
 }
@@ -442,7 +442,7 @@ void TMeshInputForm::StringGrid1SelectCell(int Col, int PrevCol) {
         !ReadInt(StringGrid1->Cells(1, EntryRow), y))
         return;
     const TGridData m = FInputData->GetXYToData(x, y);
-    if (m.Index > 0 || FInputData->SolidType() == 0)
+    if (m.Index > 0 || FInputData->SolidType() == ModeIndex(TLayerInput::Thickness))
         LoadEntryRow(m);
 }
 

@@ -113,7 +113,8 @@ bool TMeshInputForm::EntryValuePlausible(int Col, double Value) {
     if (!IsCellEditable(Col))
         return true;
     // Planned and ground height always, the layer values when they are elevations.
-    const bool height = Col <= 3 || (Col >= 5 && Col <= 8 && FInputData->SolidType() == 1);
+    const bool height =
+        Col <= 3 || (Col >= 5 && Col <= 8 && FInputData->LayerInput() == TLayerInput::Elevation);
     const double lo = height ? HeightMin : DepthMin;
     const double hi = height ? HeightMax : DepthMax;
     if (Value >= lo && Value <= hi)

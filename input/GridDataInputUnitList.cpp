@@ -43,7 +43,7 @@ std::vector<TListColumn> BuildListColumns(const TInputData& Data) {
                                   {QStringLiteral("地盤高(m)"), TMeshField::GH, 80, 50, 100}};
     if (Data.Hyoudo())
         c.push_back({QStringLiteral("表土厚(m)"), TMeshField::Layer0, 80, 50, 100});
-    const int mode = Data.SolidType() == 1 ? 1 : 0;
+    const int mode = Data.LayerInput() == TLayerInput::Elevation ? 1 : 0;
     for (int k = 1; k < Data.Layer() && k <= 4; ++k)
         c.push_back({QString::fromUtf8(kLayerCaptions[mode][k - 1]),
                      TMeshField(int(TMeshField::Layer0) + k), 80, 50, 100});

@@ -29,7 +29,7 @@ std::vector<TListColumn> ValueColumns(const TInputData& Data) {
     auto layer = [](const TGridData& g, int k) { return g.LAYER[k]; };
     if (Data.Hyoudo())
         columns.push_back({QStringLiteral("表土厚"), layer, 0});
-    const int mode = Data.SolidType() == 1 ? 1 : 0;
+    const int mode = Data.LayerInput() == TLayerInput::Elevation ? 1 : 0;
     for (int k = 1; k <= Data.Layer() - 1 && k <= 4; ++k)
         columns.push_back({QString::fromUtf16(kLayerHeadings[mode][k - 1]), layer, k});
     if (Data.Fumikomi())

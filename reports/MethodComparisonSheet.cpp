@@ -16,13 +16,9 @@ namespace {
 const QColor kRule(128, 128, 128);
 enum { kThin = 1, kMedium = 3, kBorder = 5 };
 
-const char* const kRoundNames[] = {"四捨五入", "切り捨て", "切り上げ"};
-const char* const kRateNames[] = {"切土補正", "盛土補正"};
-
 QString Q(const std::string& Text) {
     return QString::fromStdString(Text);
 }
-
 
 // Height, at most Height, at which Sample fits Width.
 int Fitting(const QString& Face, int Height, const QString& Sample, double Width, bool Bold) {
@@ -63,13 +59,12 @@ void BuildMethodComparisonSheet(TPageDocument& Document, const TInputData& Data,
     TextOutTopLeft(C, 180, 100, QString::fromStdString(Data.Title()));
     C.setFont(PageFont(Gothic(), -45, fsBold));
     TextOutTopLeft(C, 180, 200, QStringLiteral("計算方法の比較"));
-    const int round = Data.RoundType() >= 0 && Data.RoundType() <= 2 ? Data.RoundType() : 0;
     C.setFont(PageFont(Mincho(), -30));
     TextOutTopLeft(
         C, 180, 280,
         QStringLiteral(
             "端数処理: %1　補正: %2　　差と差(%)は、この工事の計算方法（%3）に対する値です。")
-            .arg(Q(kRoundNames[round]), Q(kRateNames[Data.RateType() == 1 ? 1 : 0]),
+            .arg(Q(ModeName(Data.Rounding())), Q(ModeName(Data.Correction())),
                  Q(Table.MethodNames[Table.OwnMethod])));
 
     // Rules: thin inside, medium between the methods and under the headings, a border around.

@@ -48,7 +48,6 @@ QString Count(int64_t N) {
 } // namespace
 
 std::vector<std::pair<QString, QString>> CalcConditions(const TInputData& Data) {
-    const int round = Data.RoundType();
     QString settlement;
     if (Data.Fumikomi())
         settlement = QStringLiteral("踏込沈下");
@@ -60,11 +59,8 @@ std::vector<std::pair<QString, QString>> CalcConditions(const TInputData& Data) 
         {QStringLiteral("計算方法"), QString::fromUtf8(ModeName(Data.CalcMethod()))},
         {QStringLiteral("メッシュ間隔"),
          QString::fromStdString(FormatFixedPlain(Data.MeshSpan(), 2)) + QStringLiteral(" m")},
-        {QStringLiteral("丸め方法"), round == 1   ? QStringLiteral("切り捨て")
-                                     : round == 2 ? QStringLiteral("切り上げ")
-                                                  : QStringLiteral("四捨五入")},
-        {QStringLiteral("補正方法"),
-         Data.RateType() == 1 ? QStringLiteral("盛土補正") : QStringLiteral("切土補正")},
+        {QStringLiteral("丸め方法"), QString::fromUtf8(ModeName(Data.Rounding()))},
+        {QStringLiteral("補正方法"), QString::fromUtf8(ModeName(Data.Correction()))},
         {QStringLiteral("表土"), Data.Hyoudo() ? QStringLiteral("あり") : QStringLiteral("なし")},
         {QStringLiteral("沈下量"), settlement.isEmpty() ? QStringLiteral("なし") : settlement},
         {QStringLiteral("土層数"), QString::number(Data.Layer())},
@@ -135,7 +131,7 @@ void BuildSummarySheet(TPageDocument& Document, const TInputData& Data) {
     if (T)
         table.CellText(C, 3, L + 4, Volume(sum.HV) + space, TCellAlign::Right);
     auto rate = [&](double V) { return QString::fromStdString(FormatFixed(V, 3)) + space; };
-    if (Data.RateType() == 1) {
+    if (Data.Correction() == TCorrection::Fill) {
         table.CellText(C, 2, 1, rate(Data.GetSolidValue(0, 0)), TCellAlign::Right);
     } else {
         for (int i = 1; i <= L; ++i)

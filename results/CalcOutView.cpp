@@ -1,6 +1,7 @@
 #include "CalcOutView.h"
 
 #include "analysis/PlanBalance.h"
+#include "controls/CsvFile.h"
 #include "controls/MessageBoxes.h"
 #include "controls/ProgressRun.h"
 #include "controls/StringGrid.h"
@@ -9,7 +10,6 @@
 #include "model/RateCalc.h"
 #include "results/CalcOutDetailUnit.h"
 #include "results/CellStyle.h"
-#include "controls/CsvFile.h"
 #include "results/MethodCompareUnit.h"
 #include "results/PlanBalanceUnit.h"
 #include "results/RateCalcUnit.h"
@@ -86,12 +86,12 @@ QPixmap TitlePicture() {
 class TProjectStep : public QUndoCommand {
 public:
     TProjectStep(TInputData& Data, const QString& Changed)
-        : FData(Data), FChanged(Changed), FResults{Data.GetPhase(2), false} {}
+        : FData(Data), FChanged(Changed), FResults{Data.GetPhase(TPhase::Calculated), false} {}
     // What the title names when the state put back has no results.
     const QString& Changed() const { return FChanged; }
     // Takes the state after the change; false when the inputs did not change.
     bool Finish() {
-        FResults[1] = FData.GetPhase(2);
+        FResults[1] = FData.GetPhase(TPhase::Calculated);
         return TakeAfter();
     }
     void undo() override { Put(false); }
@@ -112,7 +112,7 @@ protected:
 private:
     void Put(bool After) {
         PutInputs(After);
-        if (FResults[After] && !FData.GetPhase(2))
+        if (FResults[After] && !FData.GetPhase(TPhase::Calculated))
             FData.Calcrate();
     }
 
@@ -156,7 +156,7 @@ private:
         }
         // As storing rates does: the volumes of the others are no longer the results.
         if (changed)
-            FData.SetPhase(2, false);
+            FData.SetPhase(TPhase::Calculated, false);
     }
 
     TRates FRates[2];
@@ -348,7 +348,7 @@ void TCalcOutForm::TakeStep(bool Undo) {
     });
     if (!FInputData)
         return;
-    if (FInputData->GetPhase(2)) {
+    if (FInputData->GetPhase(TPhase::Calculated)) {
         FSummary = BuildCalcSummary(*FInputData);
         FormShow();
     } else {
@@ -391,7 +391,7 @@ void TCalcOutForm::FormShow() {
     const int L = FSummary.SurplusRow - 3;
     const bool topsoil = FSummary.TopsoilRow >= 0;
     const int last = static_cast<int>(FSummary.Rows.size()) - 1;
-    const bool fillCorrection = FInputData->RateType() == 1;
+    const bool fillCorrection = FInputData->Correction() == TCorrection::Fill;
     g->setRowCount(last + 1);
     g->SetDefaultRowHeight(22);
     const int widths[] = {100, 90, 60, 120};
@@ -474,7 +474,7 @@ void TCalcOutForm::BitBtn4Click() {
         // "適用" stored rates without a calculation, which ended the results shown here.
         if (FInputData && step->Finish())
             PushStep(std::move(step));
-        if (FInputData && !FInputData->GetPhase(2))
+        if (FInputData && !FInputData->GetPhase(TPhase::Calculated))
             SetOutdated(true);
         return;
     }
@@ -513,7 +513,7 @@ void TCalcOutForm::BitBtn6Click() {
     // Cancelled, the project keeps the moved plan without results, as after "適用" of rates.
     if (!Recalculate(
             [](TInputData& Project, const TProgress& Progress) { Project.Calcrate(Progress); }) &&
-        FInputData && !FInputData->GetPhase(2))
+        FInputData && !FInputData->GetPhase(TPhase::Calculated))
         SetOutdated(true, QStringLiteral("計画高"));
     if (FInputData && step->Finish())
         PushStep(std::move(step));

@@ -21,9 +21,6 @@ const QColor HeadColor(240, 240, 240);
 constexpr int kLabelWidth = 150, kVolumeWidth = 92, kDiffWidth = 82, kPercentWidth = 66;
 constexpr int kRowHeight = 22, kHeadRows = 2, kMargin = 8;
 
-const char* const kRoundNames[] = {"四捨五入", "切り捨て", "切り上げ"};
-const char* const kRateNames[] = {"切土補正", "盛土補正"};
-
 void Paint(QWidget* W, const QColor& Color) {
     W->setAutoFillBackground(true);
     QPalette pal = W->palette();
@@ -99,11 +96,10 @@ bool TMethodCompareForm::SetInputData(const TInputData& Value) {
             [&](const TProgress& Progress) { comparison = CompareMethods(Value, Progress); }))
         return false;
     FTable = BuildComparisonTable(Value, comparison);
-    const int round = Value.RoundType() >= 0 && Value.RoundType() <= 2 ? Value.RoundType() : 0;
     SettingsLabel->setText(
         QStringLiteral(
             "端数処理: %1　補正: %2　　差と差(%)は、この工事の計算方法（%3）に対する値です。")
-            .arg(Q(kRoundNames[round]), Q(kRateNames[Value.RateType() == 1 ? 1 : 0]),
+            .arg(Q(ModeName(Value.Rounding())), Q(ModeName(Value.Correction())),
                  Q(FTable.MethodNames[FTable.OwnMethod])));
     SettingsLabel->adjustSize();
     BuildGrid();

@@ -30,9 +30,6 @@ QString Volume(int64_t V) {
     return QString::fromStdString(FormatThousands(static_cast<double>(V), 0));
 }
 
-const char* const kRoundNames[] = {"四捨五入", "切り捨て", "切り上げ"};
-const char* const kRateNames[] = {"切土補正", "盛土補正"};
-
 // A whole number of m³ in the user's number format; false for anything else.
 bool ParseTarget(const QString& Text, int64_t& Value) {
     const long double v = ParseFloatDef(Text.toStdString(), NAN);
@@ -163,14 +160,13 @@ TPlanBalanceForm::TPlanBalanceForm(QWidget* AOwner) : QDialog(AOwner) {
 
 void TPlanBalanceForm::SetInputData(TInputData& Value) {
     FInputData = &Value;
-    const int round = Value.RoundType() >= 0 && Value.RoundType() <= 2 ? Value.RoundType() : 0;
     SettingsLabel->setText(QStringLiteral("計算方法: %1　端数処理: %2　補正: %3")
                                .arg(QString::fromUtf8(ModeName(Value.CalcMethod())),
-                                    QString::fromUtf8(kRoundNames[round]),
-                                    QString::fromUtf8(kRateNames[Value.RateType() == 1 ? 1 : 0])));
+                                    QString::fromUtf8(ModeName(Value.Rounding())),
+                                    QString::fromUtf8(ModeName(Value.Correction()))));
     // The project's figures as they stand, from its results while it has them, so that a
     // search cancelled on opening still shows them (the search finds the same ones).
-    if (Value.GetPhase(2)) {
+    if (Value.GetPhase(TPhase::Calculated)) {
         const TVolumeTotals now = VolumeTotals(Value);
         FillEdit->setText(Volume(now.BV[1]));
         CutEdit->setText(Volume(now.CV[1][0]));
