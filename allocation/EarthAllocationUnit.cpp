@@ -6,11 +6,9 @@
 #include "controls/ProgressRun.h"
 #include "model/DataUnit.h"
 #include "platform/NumberFormat.h"
-#include "preview/PREVIEWUNIT02.h"
 #include "reports/AllocationSheet.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -339,15 +337,8 @@ void TEarthAllocationForm::ShowAllocation() {
 void TEarthAllocationForm::PrintButtonClick() {
     if (!FAllocation.Solved || !FInputData)
         return;
-    TPreViewForm& preview = SharedPreviewForm();
-    if (preview.InUse())
-        return;
-    RunGuarded(this, [&]() {
-        preview.SetOnPaperChange(
-            [this](TPageDocument& D) { BuildAllocationReports(D, *FInputData, FAllocation); });
-        preview.Execute();
-    });
-    preview.SetOnPaperChange(nullptr);
+    emit PreviewRequested(
+        [this](TPageDocument& D) { BuildAllocationReports(D, *FInputData, FAllocation); });
 }
 
 void TEarthAllocationForm::CsvButtonClick() {
@@ -357,20 +348,4 @@ void TEarthAllocationForm::CsvButtonClick() {
     if (name.isEmpty())
         return;
     RunGuarded(this, [&] { WriteCsvText(name, AllocCsvText(FAllocation)); });
-}
-
-namespace {
-TEarthAllocationForm* gShared = nullptr;
-void DeleteShared() {
-    delete gShared;
-    gShared = nullptr;
-}
-} // namespace
-
-TEarthAllocationForm& SharedEarthAllocationForm() {
-    if (!gShared) {
-        gShared = new TEarthAllocationForm;
-        qAddPostRoutine(DeleteShared);
-    }
-    return *gShared;
 }

@@ -5,6 +5,7 @@
 // The plan is the core's (analysis/EarthAllocation.h), the same doryou-cli allocate gives.
 
 #include "analysis/EarthAllocation.h"
+#include "preview/PageDocument.h"
 
 #include <QDialog>
 
@@ -54,6 +55,11 @@ public:
     QPushButton* CsvButton;
     QPushButton* CloseButton;
 
+signals:
+    // A report for the preview window, composed by Compose; whoever shows it does so before
+    // returning, while the plan is the window's.
+    void PreviewRequested(const TPageDocument::TPaperChange& Compose);
+
 protected:
     void hideEvent(QHideEvent* Event) override;
 
@@ -68,6 +74,3 @@ private:
     TInputData* FInputData = nullptr;
     TAllocation FAllocation;
 };
-
-// The window of the run, created on first use; it lives until the application ends.
-TEarthAllocationForm& SharedEarthAllocationForm();

@@ -3,18 +3,16 @@
 #include "allocation/EarthAllocationUnit.h"
 #include "analysis/SiteCheck.h"
 #include "app/NaviPictures.h"
+#include "app/Windows.h"
 #include "controls/ArrowMark.h"
 #include "controls/ImageButton.h"
 #include "controls/MessageBoxes.h"
 #include "controls/ProgressRun.h"
 #include "input/BaseDataUnit.h"
-#include "input/GridDataInputUnit.h"
-#include "input/InputPrintOut.h"
 #include "input/SurveyImportDialog.h"
 #include "model/DataUnit.h"
 #include "platform/Failure.h"
-#include "preview/PREVIEWUNIT02.h"
-#include "results/CalcOutDetailUnit.h"
+#include "reports/InputListing.h"
 #include "results/CalcOutView.h"
 #include "results/PrintOutUnit.h"
 #include "sitemap/SiteMapForm.h"
@@ -144,8 +142,9 @@ TInputForm::~TInputForm() = default;
 
 void TInputForm::FormCreate() {
     FUndoStack = new QUndoStack(this);
-    SetProjectFile(QString());
     FInputData = std::make_unique<TInputData>();
+    FWindows = std::make_unique<TWindows>(*this, *FInputData, *FUndoStack);
+    SetProjectFile(QString());
     FInputData->SetOnPhaseChange(
         [this](TInputData& Sender, int Phase, bool Value) { PhaseChanged(Sender, Phase, Value); });
     FInputData->SetQuestion([this](const std::string& Text, TQuestionButtons Buttons) {
@@ -214,7 +213,7 @@ void TInputForm::closeEvent(QCloseEvent* Event) {
 void TInputForm::SetProjectFile(const QString& FileName) {
     FFileName = FileName;
     // "&F" in headers and footers prints the project's file, in every print of the windows.
-    SharedPreviewForm().SetFileName(FileName);
+    FWindows->SetFileName(FileName);
 }
 
 void TInputForm::MarkUnmodified() {
@@ -343,9 +342,7 @@ void TInputForm::NewButtonClick() {
 // --- The work-flow steps
 
 void TInputForm::BaseInputClick() {
-    TBaseInputForm* form = BaseInputForm;
-    if (!form)
-        return;
+    TBaseInputForm* form = &FWindows->BaseInput();
     form->LoadFromModel(*FInputData);
     if (!form->Execute())
         return;
@@ -408,39 +405,31 @@ bool TInputForm::ConfirmFindings() {
 }
 
 void TInputForm::MeshInputClick() {
-    // Made once, on first use, and kept for the rest of the run like the other dialogs.
-    if (!MeshInputForm)
-        MeshInputForm = new TMeshInputForm(window());
-    MeshInputForm->SetInputData(FInputData.get(), FUndoStack);
-    MeshInputForm->Execute();
+    FWindows->ShowMeshInput();
 }
 void TInputForm::SumViewButtonClick() {
-    if (!CalcOutForm)
-        return;
-    CalcOutForm->SetInputData(*FInputData, FUndoStack);
-    CalcOutForm->Execute();
+    FWindows->ShowSummary();
 }
 void TInputForm::AllocationButtonClick() {
-    TEarthAllocationForm& form = SharedEarthAllocationForm();
+    TEarthAllocationForm& form = FWindows->Allocation();
     form.SetInputData(*FInputData);
     form.Execute();
 }
 void TInputForm::DetailViewButtonClick() {
-    if (!CalcAllForm)
-        return;
-    CalcAllForm->SetInputData(*FInputData);
-    CalcAllForm->Execute();
+    FWindows->ShowDetail();
 }
 void TInputForm::InputPrintButtonClick() {
-    InputPrintOut(this, *FInputData);
+    const TInputData& project = *FInputData;
+    FWindows->ShowReport(this,
+                         [&project](TPageDocument& Sender) { BuildListing(Sender, project); });
 }
 void TInputForm::CalcPrintButtonClick() {
-    TPrintoutForm& form = SharedPrintoutForm();
+    TPrintoutForm& form = FWindows->Printout();
     form.SetInputData(FInputData.get());
     form.Execute();
 }
 void TInputForm::MapButtonClick() {
-    TSiteMapForm& form = SharedSiteMapForm();
+    TSiteMapForm& form = FWindows->SiteMap();
     bool cancelled = false;
     RunGuarded(this, [&]() { cancelled = !form.SetInputData(*FInputData); });
     if (!cancelled)

@@ -14,6 +14,7 @@ class QUndoStack;
 class TArrowMark;
 class TImageButton;
 class TInputData;
+class TWindows;
 
 class TInputForm : public QMdiSubWindow {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     // The project's undo stack, handed to the windows that change it (the mesh data editor, the
     // summary with its simulator and plan balance): one history, taken back in any window.
     QUndoStack* UndoStack() const { return FUndoStack; }
+    // The windows the steps open, bound to this project (app/Windows.h).
+    TWindows& Windows() const { return *FWindows; }
     // Ends the history: another project took this one's place, or a change that is not a step
     // (base data, survey import) made the earlier steps meaningless.
     void ClearUndo();
@@ -111,4 +114,5 @@ private:
     size_t FSavedHash = 0; // of the file image when last opened or saved
     std::unique_ptr<TInputData> FInputData;
     QUndoStack* FUndoStack = nullptr;
+    std::unique_ptr<TWindows> FWindows; // after the project: the windows go first
 };

@@ -7,8 +7,6 @@
 #include <QMdiArea>
 #include <QTimer>
 
-TMainForm* MainForm = nullptr;
-
 TMainForm::TMainForm(QWidget* AOwner) : QMainWindow(AOwner) {
     setWindowTitle(QStringLiteral("土量計算システム"));
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -19,10 +17,7 @@ TMainForm::TMainForm(QWidget* AOwner) : QMainWindow(AOwner) {
     setCentralWidget(FMdiArea);
 }
 
-TMainForm::~TMainForm() {
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::showEvent(QShowEvent* Event) {
     QMainWindow::showEvent(Event);

@@ -1,6 +1,7 @@
 #pragma once
 // The frame window: an empty multiple-document frame whose only child is the navigation
-// window, created when the frame is first shown. Closing the frame ends the program, after
+// window, created when the frame is first shown; the navigation window owns the project and,
+// through TWindows (app/Windows.h), every other window. Closing the frame ends the program, after
 // asking whether a changed project is to be saved.
 
 #include <QMainWindow>
@@ -32,6 +33,3 @@ private:
     TInputForm* FInputForm = nullptr;
     QString FStartFile;
 };
-
-// The frame of the run.
-extern TMainForm* MainForm;

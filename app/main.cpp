@@ -1,13 +1,9 @@
-// doryou: earthwork estimation by the mesh method. Creates the frame and the dialogs that live
-// for the whole run, then runs the event loop; the frame creates the navigation window, which
-// owns the project.
+// doryou: earthwork estimation by the mesh method. Creates the frame and runs the event loop;
+// the frame creates the navigation window, which owns the project and the windows that work on
+// it (app/Windows.h).
 
 #include "app/AppSetup.h"
 #include "app/MainUnit.h"
-#include "input/BaseDataUnit.h"
-#include "results/CalcOutDetailUnit.h"
-#include "results/CalcOutView.h"
-#include "results/RateCalcUnit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,18 +21,8 @@ int main(int argc, char* argv[]) {
     arguments.process(app);
 
     TMainForm mainForm;
-    MainForm = &mainForm;
     if (!arguments.positionalArguments().isEmpty())
         mainForm.SetStartFile(arguments.positionalArguments().first());
-    TBaseInputForm baseInputForm(&mainForm);
-    BaseInputForm = &baseInputForm;
-    TCalcOutForm calcOutForm(&mainForm);
-    CalcOutForm = &calcOutForm;
-    TCalcAllForm calcAllForm(&mainForm);
-    CalcAllForm = &calcAllForm;
-    TTargetRateCalcForm targetRateCalcForm(&mainForm);
-    TargetRateCalcForm = &targetRateCalcForm;
-
     mainForm.show();
     return QApplication::exec();
 }

@@ -48,9 +48,9 @@ long PeakRssMb() {
     return usage.ru_maxrss / 1024;
 }
 
-void BM_ComposeCalcList(benchmark::State& state) {
+// The benchmarks run on one preview window, the main's, as the program has one.
+void BM_ComposeCalcList(benchmark::State& state, TPreViewForm& preview) {
     const TInputData& data = Site();
-    TPreViewForm& preview = SharedPreviewForm();
     preview.SetMarzins({100, 200, 100, 200, 0, 0});
     preview.Header = {QString(), QStringLiteral("土量計算一覧表"), QString()};
     preview.Footer = {QString(), QStringLiteral("&P / &N"), QString()};
@@ -63,10 +63,8 @@ void BM_ComposeCalcList(benchmark::State& state) {
     state.counters["pages"] = preview.PageNum();
     state.counters["peak_rss_mb"] = double(PeakRssMb());
 }
-BENCHMARK(BM_ComposeCalcList)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_PaintPage100(benchmark::State& state) {
-    TPreViewForm& preview = SharedPreviewForm();
+void BM_PaintPage100(benchmark::State& state, TPreViewForm& preview) {
     if (preview.PageNum() == 0) {
         const TInputData& data = Site();
         preview.SetOnPaperChange([&](TPageDocument& P) { BuildReports(P, data, false, true); });
@@ -80,7 +78,6 @@ void BM_PaintPage100(benchmark::State& state) {
         preview.PaintView(painter);
     }
 }
-BENCHMARK(BM_PaintPage100)->Unit(benchmark::kMillisecond);
 
 long CurrentRssMb() {
     std::ifstream status("/proc/self/status");
@@ -102,12 +99,11 @@ double Step(const char* Name, const std::function<void()>& Work) {
     return s;
 }
 
-int PreviewOfFile(const char* File, const QString& Shots, bool AllAtOnce) {
+int PreviewOfFile(TPreViewForm& preview, const char* File, const QString& Shots, bool AllAtOnce) {
     TInputData data;
     Step("open the project", [&]() { data.FileLoad(File); });
     if (!data.GetPhase(2))
         Step("calculate", [&]() { data.Calcrate(); });
-    TPreViewForm& preview = SharedPreviewForm();
     if (AllAtOnce)
         preview.Document().SetPageCache(1 << 30, 1 << 30);
     preview.Footer = {QString(), QStringLiteral("&P / &N"), QString()};
@@ -170,6 +166,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetupApplication();
+    TPreViewForm preview;
     if (argc > 1 && argv[1][0] != '-') {
         QString shots;
         bool allAtOnce = false;
@@ -179,8 +176,13 @@ int main(int argc, char** argv) {
             else if (std::strcmp(argv[i], "--all-at-once") == 0)
                 allAtOnce = true;
         }
-        return PreviewOfFile(argv[1], shots, allAtOnce);
+        return PreviewOfFile(preview, argv[1], shots, allAtOnce);
     }
+    benchmark::RegisterBenchmark("BM_ComposeCalcList", BM_ComposeCalcList, std::ref(preview))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RegisterBenchmark("BM_PaintPage100", BM_PaintPage100, std::ref(preview))
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -107,16 +107,8 @@ int main(int argc, char* argv[]) {
     // everywhere.
     TPreviewPrinter::Current().UseBuiltIn();
 
+    // The frame only, as the program starts: the navigation window makes the others.
     TMainForm mainForm;
-    MainForm = &mainForm;
-    TBaseInputForm baseInputForm(&mainForm);
-    BaseInputForm = &baseInputForm;
-    TCalcOutForm calcOutForm(&mainForm);
-    CalcOutForm = &calcOutForm;
-    TCalcAllForm calcAllForm(&mainForm);
-    CalcAllForm = &calcAllForm;
-    TTargetRateCalcForm targetRateCalcForm(&mainForm);
-    TargetRateCalcForm = &targetRateCalcForm;
     mainForm.resize(600, 400);
     mainForm.show();
     TInputForm* nav = mainForm.InputForm();
@@ -249,7 +241,6 @@ int main(int argc, char* argv[]) {
         [](QWidget* W) { return qobject_cast<TSiteMapForm*>(W) != nullptr; });
     nav->MapButtonClick();
 
-    MainForm = nullptr;
     // A window that never came, or a file not written, leaves its shot out.
     const QStringList expected = {QStringLiteral("navi-new"),        QStringLiteral("navi"),
                                   QStringLiteral("base-data"),       QStringLiteral("mesh-data"),

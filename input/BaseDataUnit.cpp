@@ -25,8 +25,6 @@
 #include <cfloat>
 #include <cmath>
 
-TBaseInputForm* BaseInputForm = nullptr;
-
 namespace {
 
 // A mode's Japanese names, in the order the project file numbers its values.
@@ -224,10 +222,7 @@ TBaseInputForm::TBaseInputForm(QWidget* AOwner) : QDialog(AOwner) {
     FormCreate();
 }
 
-TBaseInputForm::~TBaseInputForm() {
-    if (BaseInputForm == this)
-        BaseInputForm = nullptr;
-}
+TBaseInputForm::~TBaseInputForm() = default;
 
 void TBaseInputForm::FormCreate() {
     StringGrid1->SetCells(0, 0, QStringLiteral("No"));

@@ -95,6 +95,3 @@ private:
 
     int FLayer = 0;
 };
-
-// The one base data dialog of the run, created at start-up.
-extern TBaseInputForm* BaseInputForm;

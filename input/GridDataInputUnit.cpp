@@ -6,11 +6,11 @@
 #include "controls/KeyPreview.h"
 #include "controls/MessageBoxes.h"
 #include "controls/StringGrid.h"
-#include "input/InputPrintOut.h"
 #include "model/DataUnit.h"
 #include "model/MeshCsv.h"
 #include "platform/NumberFormat.h"
 #include "platform/TextFile.h"
+#include "reports/InputListing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +33,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-
-TMeshInputForm* MeshInputForm = nullptr;
 
 namespace {
 
@@ -152,8 +150,6 @@ TMeshInputForm::~TMeshInputForm() {
     for (const QMetaObject::Connection& c : FUndoLinks)
         disconnect(c);
     qApp->removeEventFilter(this);
-    if (MeshInputForm == this)
-        MeshInputForm = nullptr;
 }
 
 void TMeshInputForm::BuildPanels() {
@@ -613,8 +609,10 @@ void TMeshInputForm::ActInputPrintExecute() {
 }
 
 void TMeshInputForm::InputPrintOut() {
-    if (FInputData)
-        ::InputPrintOut(this, *FInputData);
+    if (!FInputData)
+        return;
+    const TInputData& project = *FInputData;
+    emit PreviewRequested([&project](TPageDocument& Sender) { BuildListing(Sender, project); });
 }
 
 // --- The Enter key and the anchored buttons

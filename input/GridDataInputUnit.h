@@ -4,6 +4,8 @@
 // clicking it or by typing its numbers, deletes it, or exports all points as CSV. The project is
 // changed at once by every registration and deletion; the window keeps no copy of it.
 
+#include "preview/PageDocument.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QPointer>
@@ -50,7 +52,7 @@ public:
     // the point in. Between SetInputData and Execute.
     void ShowMesh(int32_t X, int32_t Y);
 
-    // The printed input listing.
+    // The printed input listing, asked of the preview window by PreviewRequested.
     void InputPrintOut();
 
     // Handlers, named after the controls and actions they serve.
@@ -111,6 +113,11 @@ public:
     QAction* ActRedo;
     QFileDialog* SaveDialog1 = nullptr; // made on first use
 
+signals:
+    // A report for the preview window, composed by Compose; whoever shows it does so before
+    // returning, while the project is bound.
+    void PreviewRequested(const TPageDocument::TPaperChange& Compose);
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     // Closing ends the use of the project: the window lets go of it.
@@ -169,6 +176,3 @@ private:
     QPointer<QUndoStack> FUndoStack;     // the steps in use: the project's, or the own
     std::vector<QMetaObject::Connection> FUndoLinks;
 };
-
-// The one mesh data editor of the run, made on first use.
-extern TMeshInputForm* MeshInputForm;

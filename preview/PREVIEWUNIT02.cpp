@@ -11,32 +11,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 
 #include <cmath>
-
-namespace {
-
-QPointer<TPreViewForm> gSharedPreview;
-
-void DeleteSharedPreview() {
-    delete gSharedPreview.data();
-}
-
-} // namespace
-
-TPreViewForm& SharedPreviewForm() {
-    if (!gSharedPreview) {
-        gSharedPreview = new TPreViewForm;
-        // The window lives until the application object goes, and goes before the widgets do.
-        qAddPostRoutine(DeleteSharedPreview);
-    }
-    return *gSharedPreview;
-}
 
 TPreViewForm::TPreViewForm(QWidget* AOwner) : TPreViewBase(AOwner) {
     InitPreview();
@@ -48,6 +27,17 @@ TPreViewForm::TPreViewForm(QWidget* AOwner) : TPreViewBase(AOwner) {
 
 TPreViewForm::~TPreViewForm() {
     ClearPages();
+}
+
+bool TPreViewForm::ShowReport(QWidget* Parent, TPaperChange Compose) {
+    if (InUse())
+        return false;
+    const bool shown = RunGuarded(Parent, [&]() {
+        SetOnPaperChange(std::move(Compose));
+        Execute();
+    });
+    SetOnPaperChange(nullptr);
+    return shown;
 }
 
 void TPreViewForm::InitPreview() {

@@ -3,8 +3,8 @@
 // (Document(), see TPageDocument) in 0.1 mm over the content area, and recomposes them through
 // OnPaperChange whenever the paper, its orientation or the margins change.
 //
-// A report: SetOnPaperChange(compose); Execute(). The compose routine: AllPageClear(); per
-// page NewPage() and drawing on ViewCanvas(); at the end ViewEnd().
+// A report: SetOnPaperChange(compose); Execute() (ShowReport does both). The compose routine:
+// AllPageClear(); per page NewPage() and drawing on ViewCanvas(); at the end ViewEnd().
 
 #include "preview/PREVIEWUNIT02Base.h"
 #include "preview/PrintLayout.h"
@@ -35,6 +35,12 @@ public:
     const TPaperChange& OnPaperChange() const { return FDocument.OnPaperChange(); }
     void SetOnPaperChange(TPaperChange Value) { FDocument.SetOnPaperChange(std::move(Value)); }
     void SetFontTable(TPreviewItem* Item) { FDocument.SetFontTable(Item); }
+
+    // One report of a window: composes it by Compose and shows it. The window takes one report
+    // at a time: while it composes or shows another, nothing happens and false is returned. A
+    // failure ("表示するページがありません。") shows the standard error box over Parent. The
+    // routine is let go afterwards: it may refer to what does not outlive the call.
+    bool ShowReport(QWidget* Parent, TPaperChange Compose);
 
     // Composes the pages anew (see TPageDocument::Compose); a long composition shows progress.
     // Cancelled, the document holds no pages and ECancelled is thrown.

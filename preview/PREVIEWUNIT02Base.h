@@ -251,7 +251,3 @@ private:
 // display name where there is no frame, as in the command-line tool. The display name is not
 // set for the frame's sake: Qt would append it to every window title.
 QString ApplicationTitle();
-
-// The preview window of the run, created on first use.
-class TPreViewForm;
-TPreViewForm& SharedPreviewForm();

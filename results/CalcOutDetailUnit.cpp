@@ -1,5 +1,6 @@
 #include "CalcOutDetailUnit.h"
 
+#include "controls/CsvFile.h"
 #include "controls/MessageBoxes.h"
 #include "controls/StringGrid.h"
 #include "model/CalcDetail.h"
@@ -7,7 +8,6 @@
 #include "platform/Failure.h"
 #include "platform/NumberFormat.h"
 #include "results/CellStyle.h"
-#include "controls/CsvFile.h"
 #include "results/ResultGlyphs.h"
 
 #include <QBoxLayout>
@@ -20,8 +20,6 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
-
-TCalcAllForm* CalcAllForm = nullptr;
 
 namespace {
 
@@ -109,10 +107,7 @@ TCalcAllForm::TCalcAllForm(QWidget* AOwner) : QDialog(AOwner) {
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TCalcAllForm::~TCalcAllForm() {
-    if (CalcAllForm == this)
-        CalcAllForm = nullptr;
-}
+TCalcAllForm::~TCalcAllForm() = default;
 
 void TCalcAllForm::resizeEvent(QResizeEvent* Event) {
     QDialog::resizeEvent(Event);

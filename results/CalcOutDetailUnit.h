@@ -56,6 +56,3 @@ private:
     QWidget* FButtonBar;
     std::vector<int> FColWidths; // as set; a hidden column reads 0 from the grid
 };
-
-// The detail list of the run, created at start-up.
-extern TCalcAllForm* CalcAllForm;

@@ -8,9 +8,7 @@
 #include "controls/UndoActions.h"
 #include "model/DataUnit.h"
 #include "model/RateCalc.h"
-#include "results/CalcOutDetailUnit.h"
 #include "results/CellStyle.h"
-#include "results/MethodCompareUnit.h"
 #include "results/PlanBalanceUnit.h"
 #include "results/RateCalcUnit.h"
 #include "results/ResultGlyphs.h"
@@ -33,8 +31,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-TCalcOutForm* CalcOutForm = nullptr;
 
 void WarnSaturatedMeshes(QWidget* Parent, const TInputData& Data) {
     const std::string text = SaturationWarning(Data);
@@ -290,10 +286,7 @@ TCalcOutForm::TCalcOutForm(QWidget* AOwner) : QDialog(AOwner) {
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TCalcOutForm::~TCalcOutForm() {
-    if (CalcOutForm == this)
-        CalcOutForm = nullptr;
-}
+TCalcOutForm::~TCalcOutForm() = default;
 
 void TCalcOutForm::SetInputData(TInputData& Value, QUndoStack* Steps) {
     FInputData = &Value;
@@ -459,18 +452,17 @@ void TCalcOutForm::BitBtn2Click() {
 }
 
 void TCalcOutForm::BitBtn3Click() {
-    if (!FInputData || !CalcAllForm)
-        return;
-    CalcAllForm->SetInputData(*FInputData);
-    CalcAllForm->Execute();
+    if (FInputData)
+        emit DetailRequested();
 }
 
 void TCalcOutForm::BitBtn4Click() {
-    if (!FInputData || !TargetRateCalcForm)
+    if (!FInputData || !FRateCalcForm)
         return;
+    TTargetRateCalcForm& simulator = FRateCalcForm();
     auto step = std::make_unique<TRateStep>(*FInputData);
-    TargetRateCalcForm->SetInputData(*FInputData);
-    if (!TargetRateCalcForm->Execute()) {
+    simulator.SetInputData(*FInputData);
+    if (!simulator.Execute()) {
         // "適用" stored rates without a calculation, which ended the results shown here.
         if (FInputData && step->Finish())
             PushStep(std::move(step));
@@ -479,26 +471,22 @@ void TCalcOutForm::BitBtn4Click() {
         return;
     }
     // Cancelled or failed, the old rates and results stay, and so does the table.
-    if (Recalculate([](TInputData& Project, const TProgress& Progress) {
-            ApplyRateSimulationAndRecalc(Project, TargetRateCalcForm->Simulation(), Progress);
+    if (Recalculate([&simulator](TInputData& Project, const TProgress& Progress) {
+            ApplyRateSimulationAndRecalc(Project, simulator.Simulation(), Progress);
         }) &&
         step->Finish())
         PushStep(std::move(step));
 }
 
 void TCalcOutForm::BitBtn5Click() {
-    if (!FInputData)
-        return;
-    TMethodCompareForm& form = SharedMethodCompareForm();
-    bool ready = false;
-    if (RunGuarded(this, [&]() { ready = form.SetInputData(*FInputData); }) && ready)
-        form.Execute();
+    if (FInputData)
+        emit MethodCompareRequested();
 }
 
 void TCalcOutForm::BitBtn6Click() {
-    if (!FInputData)
+    if (!FInputData || !FPlanBalanceForm)
         return;
-    TPlanBalanceForm& form = SharedPlanBalanceForm();
+    TPlanBalanceForm& form = FPlanBalanceForm();
     auto step = std::make_unique<TPlanStep>(*FInputData);
     bool applied = false;
     RunGuarded(this, [&]() {

@@ -25,7 +25,9 @@ class QPainter;
 class QPushButton;
 class QUndoCommand;
 class TInputData;
+class TPlanBalanceForm;
 class TStringGrid;
+class TTargetRateCalcForm;
 
 class TCalcOutForm : public QDialog {
     Q_OBJECT
@@ -39,14 +41,24 @@ public:
     void SetInputData(TInputData& Value, QUndoStack* Steps = nullptr);
     void Execute();
 
+    // The two dialogs whose answers this window takes (the simulator's rates, the plan's
+    // shift), lent by the owner of the windows when first asked for; without one, its button
+    // does nothing.
+    void SetRateCalcForm(std::function<TTargetRateCalcForm&()> Lend) {
+        FRateCalcForm = std::move(Lend);
+    }
+    void SetPlanBalanceForm(std::function<TPlanBalanceForm&()> Lend) {
+        FPlanBalanceForm = std::move(Lend);
+    }
+
     // The table as shown, kept until the next recalculation from this window.
     const TCalcSummary& Summary() const { return FSummary; }
     void FillSummaryValues();
 
     void BitBtn2Click(); // "CSV出力"
-    void BitBtn3Click(); // "詳細"
+    void BitBtn3Click(); // "詳細": DetailRequested
     void BitBtn4Click(); // "変化率調整計算"
-    void BitBtn5Click(); // "計算方法の比較"
+    void BitBtn5Click(); // "計算方法の比較": MethodCompareRequested
     void BitBtn6Click(); // "計画高調整"
     // "元に戻す" (Undo true) or "やり直し": the next step of the project's stack, whichever window
     // took it; the table then shows the project as it is.
@@ -65,6 +77,12 @@ public:
     QPushButton* RedoButton;
     QAction* ActUndo; // Ctrl+Z
     QAction* ActRedo; // Ctrl+Y, Ctrl+Shift+Z
+
+signals:
+    // The detail list and the comparison of the methods, for the project shown; whoever opens
+    // them does so modally, before returning.
+    void DetailRequested();
+    void MethodCompareRequested();
 
 protected:
     void hideEvent(QHideEvent* Event) override;
@@ -86,12 +104,11 @@ private:
 
     TInputData* FInputData = nullptr;
     QPointer<QUndoStack> FUndoStack;
+    std::function<TTargetRateCalcForm&()> FRateCalcForm;
+    std::function<TPlanBalanceForm&()> FPlanBalanceForm;
     TCalcSummary FSummary;
     QPoint FPlace{380, 249}; // the frame's place: first the designed one, then where it was
 };
-
-// The summary window of the run, created at start-up.
-extern TCalcOutForm* CalcOutForm;
 
 // After a calculation: a warning box when volumes of calculated meshes stopped at the limit of
 // their 32-bit fields, so that totals short of the truth are never passed on in silence.

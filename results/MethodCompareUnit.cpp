@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -33,21 +32,7 @@ QString Q(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
-QPointer<TMethodCompareForm> gShared;
-
-void DeleteShared() {
-    delete gShared.data();
-}
-
 } // namespace
-
-TMethodCompareForm& SharedMethodCompareForm() {
-    if (!gShared) {
-        gShared = new TMethodCompareForm;
-        qAddPostRoutine(DeleteShared);
-    }
-    return *gShared;
-}
 
 TMethodCompareForm::TMethodCompareForm(QWidget* AOwner) : QDialog(AOwner) {
     setWindowTitle(QStringLiteral("計算方法の比較"));

@@ -38,6 +38,3 @@ private:
 
     TComparisonTable FTable;
 };
-
-// The window of the run, created on first use; it lives until the application ends.
-TMethodCompareForm& SharedMethodCompareForm();

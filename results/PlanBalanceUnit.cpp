@@ -13,18 +13,11 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include <cmath>
 
 namespace {
-
-QPointer<TPlanBalanceForm> gShared;
-
-void DeleteShared() {
-    delete gShared.data();
-}
 
 QString Volume(int64_t V) {
     return QString::fromStdString(FormatThousands(static_cast<double>(V), 0));
@@ -40,14 +33,6 @@ bool ParseTarget(const QString& Text, int64_t& Value) {
 }
 
 } // namespace
-
-TPlanBalanceForm& SharedPlanBalanceForm() {
-    if (!gShared) {
-        gShared = new TPlanBalanceForm;
-        qAddPostRoutine(DeleteShared);
-    }
-    return *gShared;
-}
 
 TPlanBalanceForm::TPlanBalanceForm(QWidget* AOwner) : QDialog(AOwner) {
     setWindowTitle(QStringLiteral("計画高調整"));

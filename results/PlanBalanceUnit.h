@@ -56,6 +56,3 @@ private:
     TInputData* FInputData = nullptr;
     TPlanBalance FBalance;
 };
-
-// The window of the run, created on first use; it lives until the application ends.
-TPlanBalanceForm& SharedPlanBalanceForm();

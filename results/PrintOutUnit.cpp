@@ -3,7 +3,6 @@
 #include "controls/MessageBoxes.h"
 #include "controls/ProgressRun.h"
 #include "platform/Failure.h"
-#include "preview/PREVIEWUNIT02.h"
 #include "reports/AllocationSheet.h"
 #include "reports/PrintOutUnitReports.h"
 
@@ -12,7 +11,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -32,21 +30,7 @@ QIcon PrinterIcon() {
     return QIcon(pm);
 }
 
-QPointer<TPrintoutForm> gSharedPrintout;
-
-void DeleteSharedPrintout() {
-    delete gSharedPrintout.data();
-}
-
 } // namespace
-
-TPrintoutForm& SharedPrintoutForm() {
-    if (!gSharedPrintout) {
-        gSharedPrintout = new TPrintoutForm;
-        qAddPostRoutine(DeleteSharedPrintout);
-    }
-    return *gSharedPrintout;
-}
 
 TPrintoutForm::TPrintoutForm(QWidget* AOwner) : QDialog(AOwner) {
     setWindowTitle(QStringLiteral("計算書選択ダイアログ"));
@@ -113,9 +97,7 @@ void TPrintoutForm::BuildReports(TPageDocument& Document) const {
 void TPrintoutForm::PrintOutBtnClick() {
     if (!FInputData)
         return;
-    TPreViewForm& preview = SharedPreviewForm();
-    if (preview.InUse())
-        return;
+    bool ready = false;
     RunGuarded(this, [&]() {
         // Read here: the pages are composed on a worker thread, which leaves the list alone.
         for (int i = 0; i < 6; ++i)
@@ -146,10 +128,10 @@ void TPrintoutForm::PrintOutBtnClick() {
             if (!FAllocation->Solved)
                 throw EFailure(FAllocation->Message);
         }
-        preview.SetOnPaperChange([this](TPageDocument& D) { BuildReports(D); });
-        preview.Execute();
+        ready = true;
     });
-    preview.SetOnPaperChange(nullptr);
+    if (ready)
+        emit PreviewRequested([this](TPageDocument& D) { BuildReports(D); });
     FComparison.reset();
     FAllocation.reset();
 }

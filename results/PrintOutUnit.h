@@ -5,6 +5,7 @@
 
 #include "analysis/EarthAllocation.h"
 #include "analysis/MethodComparison.h"
+#include "preview/PageDocument.h"
 
 #include <QDialog>
 
@@ -13,7 +14,6 @@
 class QListWidget;
 class QPushButton;
 class TInputData;
-class TPageDocument;
 
 class TPrintoutForm : public QDialog {
     Q_OBJECT
@@ -33,6 +33,11 @@ public:
     QPushButton* PrintOutBtn;
     QPushButton* CloseBtn;
 
+signals:
+    // The reports chosen, for the preview window, composed by Compose; whoever shows them does
+    // so before returning.
+    void PreviewRequested(const TPageDocument::TPaperChange& Compose);
+
 private:
     TInputData* FInputData = nullptr;
     bool FChosen[6] = {};
@@ -41,6 +46,3 @@ private:
     // The allocation printed, when its pages are checked: the window's plan or the stored one.
     std::optional<TAllocation> FAllocation;
 };
-
-// The dialog of the run, created on first use; it lives until the application ends.
-TPrintoutForm& SharedPrintoutForm();

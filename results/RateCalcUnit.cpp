@@ -17,8 +17,6 @@
 #include <QShowEvent>
 #include <QStyle>
 
-TTargetRateCalcForm* TargetRateCalcForm = nullptr;
-
 namespace {
 
 // "%7.3f" and "%13.0n": right-justified in a fixed-width font, so the digits line up.
@@ -130,10 +128,7 @@ TTargetRateCalcForm::TTargetRateCalcForm(QWidget* AOwner) : QDialog(AOwner) {
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TTargetRateCalcForm::~TTargetRateCalcForm() {
-    if (TargetRateCalcForm == this)
-        TargetRateCalcForm = nullptr;
-}
+TTargetRateCalcForm::~TTargetRateCalcForm() = default;
 
 void TTargetRateCalcForm::SetInputData(TInputData& Value) {
     FInputData = &Value;

@@ -72,6 +72,3 @@ private:
     QFont FEditFont;         // the figures' font before any fitting
     QPoint FPlace{360, 270}; // the frame's place: first the designed one, then where it was
 };
-
-// The simulator of the run, created at start-up.
-extern TTargetRateCalcForm* TargetRateCalcForm;

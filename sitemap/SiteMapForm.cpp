@@ -3,7 +3,6 @@
 #include "analysis/EarthAllocation.h"
 #include "controls/MessageBoxes.h"
 #include "controls/ProgressRun.h"
-#include "input/GridDataInputUnit.h"
 #include "model/DataUnit.h"
 #include "platform/FileUtil.h"
 #include "platform/NumberFormat.h"
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -30,12 +28,6 @@
 #include <cmath>
 
 namespace {
-
-QPointer<TSiteMapForm> gSharedSiteMap;
-
-void DeleteSharedSiteMap() {
-    delete gSharedSiteMap.data();
-}
 
 // The legend beside the map, drawn by the map's own painter.
 class TLegendBox : public QWidget {
@@ -127,14 +119,6 @@ private:
     const std::vector<TCheckFinding>* FFindings = nullptr;
     int FRowHeight = 0;
 };
-
-TSiteMapForm& SharedSiteMapForm() {
-    if (!gSharedSiteMap) {
-        gSharedSiteMap = new TSiteMapForm;
-        qAddPostRoutine(DeleteSharedSiteMap);
-    }
-    return *gSharedSiteMap;
-}
 
 TSiteMapForm::TSiteMapForm(QWidget* AOwner) : QDialog(AOwner) {
     setWindowTitle(QStringLiteral("切盛図"));
@@ -447,12 +431,7 @@ void TSiteMapForm::ShowPoint(bool Any, int X, int Y) {
 void TSiteMapForm::OpenPoint(int X, int Y) {
     if (!FInputData)
         return;
-    // Made once, on first use, and kept for the rest of the run like the other dialogs.
-    if (!MeshInputForm)
-        MeshInputForm = new TMeshInputForm(this);
-    MeshInputForm->SetInputData(FInputData);
-    MeshInputForm->ShowMesh(X, Y);
-    MeshInputForm->Execute();
+    emit MeshPointRequested(X, Y);
     // The editor may have changed the point, or the results may have gone with it. A cancel of
     // the checks leaves the window showing what it showed.
     RunGuarded(this, [&]() {

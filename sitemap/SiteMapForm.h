@@ -50,7 +50,8 @@ public:
     // Shows or hides the allocation's arrows, the view fitted to what is drawn.
     void AllocationCheckClick();
     void FindingClick();
-    // Opens the mesh data editor on a point, then shows what the editor left.
+    // Asks for the mesh data editor on a point (MeshPointRequested), then shows what the
+    // editor left.
     void OpenPoint(int X, int Y);
     void ExportButtonClick();
     // The writing half of the export; a failure shows the error box. True when written.
@@ -78,6 +79,11 @@ public:
     QListView* FindingsList; // over Findings(), rows formatted when drawn
     QLabel* PointLabel;
 
+signals:
+    // "Open mesh point X, Y" in the mesh data editor: whoever opens it does so modally, so
+    // that the editor is closed again when the signal returns.
+    void MeshPointRequested(int X, int Y);
+
 private:
     // The checks' findings of Data and the allocation stored with it (when it has results and
     // stored places, and the plan solves), under the progress box. False when cancelled.
@@ -102,6 +108,3 @@ private:
     class TFindingsModel* FFindingsModel;
     double FTypedInterval[2] = {0, 0}; // by layer; 0: the map's default
 };
-
-// The one map window of the run, made on first use.
-TSiteMapForm& SharedSiteMapForm();

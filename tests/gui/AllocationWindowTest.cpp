@@ -4,6 +4,7 @@
 #include "allocation/EarthAllocationUnit.h"
 #include "analysis/EarthAllocationTable.h"
 #include "app/DataForm.h"
+#include "app/Windows.h"
 #include "controls/ImageButton.h"
 #include "platform/CodePage.h"
 
@@ -50,7 +51,7 @@ TEST(AllocationWindow, ShowsTheCorePlan) {
     EXPECT_TRUE(nav.AllocationButton->isEnabled());
     EXPECT_EQ(ModalsOpenedByClick(nav.AllocationButton), "TEarthAllocationForm");
     // The window's work, shown without its modal loop.
-    TEarthAllocationForm& form = SharedEarthAllocationForm();
+    TEarthAllocationForm& form = nav.Windows().Allocation();
     form.SetInputData(nav.InputData());
     form.show();
 

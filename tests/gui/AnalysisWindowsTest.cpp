@@ -7,6 +7,7 @@
 
 #include "analysis/MethodComparison.h"
 #include "analysis/PlanBalance.h"
+#include "app/Windows.h"
 #include "controls/StringGrid.h"
 #include "model/CalcSummary.h"
 #include "platform/NumberFormat.h"
@@ -44,10 +45,14 @@ void Type(QLineEdit* Edit, const QString& Text) {
     QTest::keyClicks(Edit, Text);
 }
 
+// The summary as the program makes it: through the windows' owner, which opens the comparison
+// and lends the plan balance.
 struct AnalysisWindows : testing::Test {
-    TCalcOutForm summary;
     TInputData d;
     QUndoStack steps; // the project's history, as the navigation window keeps it
+    QWidget navigation;
+    TWindows windows{navigation, d, steps};
+    TCalcOutForm& summary = windows.Summary();
 
     void Show() {
         ASSERT_TRUE(d.Calcrate());
@@ -229,8 +234,8 @@ TEST_F(AnalysisWindows, BalanceApplyIsOneUndoStep) {
 TEST_F(AnalysisWindows, ReportSelectionPrintsTheComparisonPage) {
     d = GeneratedSite({9, 0, 0, 0, 0.0, 4});
     ASSERT_TRUE(d.Calcrate());
-    PreparedPreview();
-    TPrintoutForm& form = SharedPrintoutForm();
+    PreparedPreview(windows.Preview());
+    TPrintoutForm& form = windows.Printout();
     form.SetInputData(&d);
     ASSERT_EQ(form.PrintListBox->count(), 6);
     QListWidgetItem* item = form.PrintListBox->item(2);

@@ -4,6 +4,7 @@
 
 #include "app/DataForm.h"
 #include "app/MainUnit.h"
+#include "app/Windows.h"
 #include "controls/ImageButton.h"
 #include "controls/StringGrid.h"
 #include "model/CalcSummary.h"
@@ -55,8 +56,10 @@ struct Summary : testing::Test {
     TInputData d;
     QTemporaryDir dir;
 
-    void SetUp() override { TargetRateCalcForm = &rateForm; }
-    void TearDown() override { TargetRateCalcForm = nullptr; }
+    // The owner's part: the simulator lent on the first click.
+    void SetUp() override {
+        form.SetRateCalcForm([this]() -> TTargetRateCalcForm& { return rateForm; });
+    }
     void Show() {
         form.SetInputData(d);
         form.show();
@@ -220,8 +223,12 @@ TEST_F(Summary, SimulatorApplyEndsTheResultsRecalcRefreshesThem) {
 // Each button by a click: the window it opens (closed again as Esc would), and 閉じる.
 TEST_F(Summary, ButtonsByClicks) {
     SevenLineProject(d);
+    // The owner's part: the detail list asked for opens.
     TCalcAllForm allForm;
-    CalcAllForm = &allForm;
+    QObject::connect(&form, &TCalcOutForm::DetailRequested, &form, [&]() {
+        allForm.SetInputData(d);
+        allForm.Execute();
+    });
     Show();
     const std::pair<QPushButton*, const char*> buttons[] = {
         {form.BitBtn2, "QFileDialog/save"},
@@ -232,7 +239,6 @@ TEST_F(Summary, ButtonsByClicks) {
         EXPECT_EQ(ModalsOpenedByClick(button), opens);
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
-    CalcAllForm = nullptr;
 }
 
 TEST(StyledCell, FramesFillAndBackground) {
@@ -278,26 +284,20 @@ TEST(StyledCell, FramesFillAndBackground) {
 
 namespace {
 
-// The navigation window with the result windows of the run.
+// The navigation window with the result windows it owns.
 struct ResultNavigation : testing::Test {
     TMainForm frame;
-    TCalcOutForm sumForm;
-    TCalcAllForm allForm;
     TInputForm* nav = nullptr;
+    TCalcOutForm* sumForm = nullptr;
+    TCalcAllForm* allForm = nullptr;
 
     void SetUp() override {
-        MainForm = &frame;
-        CalcOutForm = &sumForm;
-        CalcAllForm = &allForm;
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         nav = frame.InputForm();
         ASSERT_NE(nav, nullptr);
-    }
-    void TearDown() override {
-        MainForm = nullptr;
-        CalcOutForm = nullptr;
-        CalcAllForm = nullptr;
+        sumForm = &nav->Windows().Summary();
+        allForm = &nav->Windows().Detail();
     }
     // Runs Handler; answers which window opened modally (nullptr: none) and closes it.
     QWidget* Opened(void (TInputForm::*Handler)()) {
@@ -330,25 +330,24 @@ TEST_F(ResultNavigation, CalculateShowsTheSummaryOnlyWithResults) {
     EXPECT_FALSE(d.GetPhase(2));
 
     d.SetCalcType(0);
-    EXPECT_EQ(Opened(&TInputForm::CalcButtonClick), &sumForm);
-    EXPECT_EQ(sumForm.StringGrid1->Cells(3, 1), QStringLiteral("0"));
+    EXPECT_EQ(Opened(&TInputForm::CalcButtonClick), sumForm);
+    EXPECT_EQ(sumForm->StringGrid1->Cells(3, 1), QStringLiteral("0"));
 
     // The summary button shows the last results without calculating again.
     AddPoint(d, 6, 5, 0, 12);
-    EXPECT_EQ(Opened(&TInputForm::SumViewButtonClick), &sumForm);
-    EXPECT_EQ(sumForm.StringGrid1->Cells(3, 1), QStringLiteral("0"));
-    EXPECT_EQ(Opened(&TInputForm::CalcButtonClick), &sumForm);
-    EXPECT_EQ(sumForm.StringGrid1->Cells(3, 1), QStringLiteral("1,200"));
+    EXPECT_EQ(Opened(&TInputForm::SumViewButtonClick), sumForm);
+    EXPECT_EQ(sumForm->StringGrid1->Cells(3, 1), QStringLiteral("0"));
+    EXPECT_EQ(Opened(&TInputForm::CalcButtonClick), sumForm);
+    EXPECT_EQ(sumForm->StringGrid1->Cells(3, 1), QStringLiteral("1,200"));
 
-    EXPECT_EQ(Opened(&TInputForm::DetailViewButtonClick), &allForm);
-    EXPECT_FALSE(allForm.StringGrid1->Cells(0, 1).trimmed().isEmpty());
+    EXPECT_EQ(Opened(&TInputForm::DetailViewButtonClick), allForm);
+    EXPECT_FALSE(allForm->StringGrid1->Cells(0, 1).trimmed().isEmpty());
 }
 
 // Rates stored by the simulator's "適用" end the results everywhere: the navigation window's
 // result buttons follow the cleared phase 2 until the next calculation.
 TEST_F(ResultNavigation, StoredRatesDisableTheResultButtons) {
-    TTargetRateCalcForm rateForm;
-    TargetRateCalcForm = &rateForm;
+    TTargetRateCalcForm& rateForm = nav->Windows().RateCalc();
     TInputData& d = nav->InputData();
     d.SetLayer(1);
     d.SetMeshSpan(10);
@@ -360,8 +359,8 @@ TEST_F(ResultNavigation, StoredRatesDisableTheResultButtons) {
         // "適用", once the simulator has worked out its amendment and shows.
         WhenModal([&](QWidget*) { ClickWidget(rateForm.BitBtn2); },
                   [&](QWidget* W) { return W == &rateForm; });
-        ClickWidget(sumForm.BitBtn4);
-        sumForm.reject();
+        ClickWidget(sumForm->BitBtn4);
+        sumForm->reject();
     });
     nav->SumViewButtonClick();
     EXPECT_FALSE(d.GetPhase(2));
@@ -369,7 +368,6 @@ TEST_F(ResultNavigation, StoredRatesDisableTheResultButtons) {
     EXPECT_FALSE(nav->DetailViewButton->isEnabled());
     EXPECT_FALSE(nav->CalcPrintButton->isEnabled());
     EXPECT_TRUE(nav->CalcButton->isEnabled());
-    TargetRateCalcForm = nullptr;
 }
 
 // The summary and the simulator open at their designed places, not centred on their owner, and

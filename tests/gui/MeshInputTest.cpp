@@ -4,6 +4,7 @@
 
 #include "app/DataForm.h"
 #include "app/MainUnit.h"
+#include "app/Windows.h"
 #include "controls/ImageButton.h"
 #include "controls/StringGrid.h"
 #include "input/BaseDataUnit.h"
@@ -773,7 +774,12 @@ TEST_F(MeshForm, UndoAndRedoFollowEveryStep) {
 
 // Each button, tab, tree and list by a click on the shown window.
 TEST_F(MeshForm, ControlsByClicks) {
-    PreparedPreview();
+    // The owner's part: the listing asked for goes to the preview.
+    TPreViewForm& preview = PreparedPreview();
+    QObject::connect(&form, &TMeshInputForm::PreviewRequested, &form,
+                     [this, &preview](const TPageDocument::TPaperChange& Compose) {
+                         preview.ShowReport(&form, Compose);
+                     });
     Add(1, 2, 6.0);
     Add(3, 4, 5.0);
     form.SetInputData(&data);
@@ -816,9 +822,6 @@ TEST_F(MeshForm, ControlsByClicks) {
 // The program's way in: the navigation window binds its project and shows the editor modally.
 TEST(MeshInputNavigation, MeshButtonOpensTheEditorAndARegistrationEnablesCalculation) {
     TMainForm frame;
-    MainForm = &frame;
-    TBaseInputForm baseForm(&frame);
-    BaseInputForm = &baseForm;
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     TInputForm* nav = frame.InputForm();
@@ -842,12 +845,9 @@ TEST(MeshInputNavigation, MeshButtonOpensTheEditorAndARegistrationEnablesCalcula
     QTest::mouseClick(nav->MeshInputButton, Qt::LeftButton);
     EXPECT_TRUE(bound);
     EXPECT_TRUE(modal);
-    ASSERT_NE(MeshInputForm, nullptr);
-    EXPECT_EQ(MeshInputForm->InputData(), nullptr); // let go when closed
+    EXPECT_EQ(nav->Windows().MeshInput().InputData(), nullptr); // let go when closed
     EXPECT_EQ(nav->InputData().GetInputMeshCount(), 1);
     EXPECT_TRUE(nav->CalcButton->isEnabled());
-    BaseInputForm = nullptr;
-    MainForm = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/DataForm.h"
 #include "app/MainUnit.h"
+#include "app/Windows.h"
 #include "controls/ImageButton.h"
 #include "controls/MessageBoxes.h"
 #include "controls/RadioGroup.h"
@@ -33,24 +34,22 @@
 
 namespace {
 
-// The windows as the program creates them: the frame, the base data dialog, and the
-// navigation window that the frame makes when it is shown.
+// The windows as the program creates them: the frame, and the navigation window that the frame
+// makes when it is shown, with the windows it owns.
 struct Navigation : testing::Test {
     TMainForm frame;
-    TBaseInputForm baseForm{&frame};
     TInputForm* nav = nullptr;
+    TBaseInputForm* baseForm = nullptr;
     QTemporaryDir dir;
 
     void SetUp() override {
-        MainForm = &frame;
-        BaseInputForm = &baseForm;
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         nav = frame.InputForm();
         ASSERT_NE(nav, nullptr);
+        baseForm = &nav->Windows().BaseInput();
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override { MainForm = nullptr; }
 
     // Buttons enabled, in the order open, base, mesh, calc, save, save as, print data,
     // summary, list, report, map: "1" enabled, "0" disabled.
@@ -91,7 +90,7 @@ struct Navigation : testing::Test {
     template <class F> void ConfirmBaseData(F Edit) {
         WhenModal([this, Edit](QWidget*) {
             Edit();
-            QTest::mouseClick(baseForm.BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(baseForm->BitBtn1, Qt::LeftButton);
         });
         QTest::mouseClick(nav->ImageButton2, Qt::LeftButton);
     }
@@ -123,7 +122,7 @@ TEST_F(Navigation, FrameAndStartState) {
 }
 
 TEST_F(Navigation, BaseDataOkEnablesMeshDataCancelDoesNot) {
-    WhenModal([this](QWidget*) { QTest::mouseClick(baseForm.BitBtn2, Qt::LeftButton); });
+    WhenModal([this](QWidget*) { QTest::mouseClick(baseForm->BitBtn2, Qt::LeftButton); });
     QTest::mouseClick(nav->ImageButton2, Qt::LeftButton);
     EXPECT_EQ(Enabled(), "11001100000");
     ConfirmBaseData([] {});
@@ -133,11 +132,7 @@ TEST_F(Navigation, BaseDataOkEnablesMeshDataCancelDoesNot) {
 // Every button of the flow chart, clicked: the window it opens (closed again as Esc would) and
 // what it changes, in turn on one project.
 TEST_F(Navigation, EachButtonOpensItsStep) {
-    TCalcOutForm sumForm;
-    TCalcAllForm allForm;
-    CalcOutForm = &sumForm;
-    CalcAllForm = &allForm;
-    PreparedPreview();
+    PreparedPreview(nav->Windows().Preview());
     const QString path = SaveCalculatedProject(QStringLiteral("flow.msh"), "流れ");
     nav->LoadFile(path);
 
@@ -166,15 +161,13 @@ TEST_F(Navigation, EachButtonOpensItsStep) {
     TInputData reread;
     reread.FileLoad(QFile::encodeName(path).toStdString());
     EXPECT_EQ(reread.Title(), "保存前");
-    CalcOutForm = nullptr;
-    CalcAllForm = nullptr;
 }
 
 TEST_F(Navigation, OpeningACalculatedProjectAndConfirmingBaseData) {
     const QString path = SaveCalculatedProject(QStringLiteral("a.b/plan.old.msh"), "造成");
     nav->LoadFile(path);
     // "&F" in the windows' prints names the project's file.
-    EXPECT_EQ(SharedPreviewForm().Document().FileName(), path);
+    EXPECT_EQ(nav->Windows().Preview().Document().FileName(), path);
     EXPECT_EQ(nav->windowTitle(), QStringLiteral("ナビゲーション [plan.old]"));
     EXPECT_EQ(nav->FileName(), path);
     EXPECT_EQ(Enabled(), "11111111111");
@@ -267,7 +260,6 @@ TEST_F(Navigation, OpensTheFileGivenAtStart) {
         QTRY_VERIFY(!text.isEmpty()); // the open failure's box, over the windows
         EXPECT_TRUE(third.InputForm()->FileName().isEmpty());
     }
-    MainForm = &frame;
 }
 
 TEST_F(Navigation, SaveAsksForANameFirst) {
@@ -336,8 +328,8 @@ TEST_F(Navigation, LayerCountOutsideTheRangeEndsInTheErrorBox) {
     QString text, title;
     AnswerMessageBox(QMessageBox::Ok, &text, &title);
     ConfirmBaseData([this] {
-        baseForm.SetTitle(QStringLiteral("第二工区"));
-        baseForm.ComboBox1->setEditText(QStringLiteral("9"));
+        baseForm->SetTitle(QStringLiteral("第二工区"));
+        baseForm->ComboBox1->setEditText(QStringLiteral("9"));
     });
     EXPECT_EQ(text, QStringLiteral("層の種類は 1～5 の間で指定してください。"));
     EXPECT_EQ(nav->InputData().Title(), "第二工区");
@@ -358,7 +350,7 @@ TEST_F(Navigation, ChangedLayerModeAsksWithMessageBoxes) {
 
     QString first, second, title;
     WhenModal([this, &first, &second, &title](QWidget*) {
-        baseForm.SolidTypeItem->SetItemIndex(1);
+        baseForm->SolidTypeItem->SetItemIndex(1);
         // The second question comes after the first is answered.
         WhenModal(
             [&first, &second, &title](QWidget* w) {
@@ -371,7 +363,7 @@ TEST_F(Navigation, ChangedLayerModeAsksWithMessageBoxes) {
                 box->button(QMessageBox::Yes)->click();
             },
             [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
-        baseForm.BitBtn1->click();
+        baseForm->BitBtn1->click();
     });
     nav->BaseInputClick();
     EXPECT_EQ(title, QStringLiteral("メッセージ"));

@@ -321,7 +321,7 @@ TEST(PageSetup, PrinterButtonOpensThePrintingSystemsDialog) {
 
 TEST(PageSetup, StyleTabEditsTheDialogsCopy) {
     PreparedPreview();
-    std::vector<TTextStyle> styles = SharedPreviewForm().FontList();
+    std::vector<TTextStyle> styles = TestPreview().FontList();
     TPreSetupForm02 form;
     form.SetFontTabVisible(true);
     form.SetFontStyle(styles);
@@ -359,7 +359,7 @@ TEST(PageSetup, StyleTabEditsTheDialogsCopy) {
 
 TEST(PageSetup, TextHeightStaysWithinWhatAPageHolds) {
     PreparedPreview();
-    std::vector<TTextStyle> styles = SharedPreviewForm().FontList();
+    std::vector<TTextStyle> styles = TestPreview().FontList();
     TPreSetupForm02 form;
     form.SetFontTabVisible(true);
     form.SetFontStyle(styles);

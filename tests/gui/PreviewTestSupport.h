@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the preview and report tests: the shared preview on a known paper, and the
-// texts and lines a page recording holds, read back by replaying it into a recording device.
+// Helpers for the preview and report tests: a preview on a known paper, and the texts and lines
+// a page recording holds, read back by replaying it into a recording device.
 
 #include "preview/PREVIEWUNIT02.h"
 #include "preview/PREVIEWUNIT02Sumnail.h"
@@ -10,6 +10,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QTextItem>
 
 #include <vector>
@@ -120,15 +121,30 @@ inline std::vector<QString> TextsOf(const TGrabbedPage& Page) {
     return texts;
 }
 
-// The shared preview on the built-in printer with the given paper, margins and no header.
-inline TPreViewForm& PreparedPreview(const std::array<int, 6>& Margins = {100, 100, 100, 100, 0, 0},
+// The preview of the tests that need no other window: one for the whole test program, as the
+// program has one; the test main lets it go before the application object.
+inline QPointer<TPreViewForm>& TestPreviewSlot() {
+    static QPointer<TPreViewForm> preview;
+    return preview;
+}
+inline TPreViewForm& TestPreview() {
+    QPointer<TPreViewForm>& preview = TestPreviewSlot();
+    if (!preview)
+        preview = new TPreViewForm;
+    return *preview;
+}
+
+// Preview (a windows owner's, or the tests' own) on the built-in printer with the given paper,
+// margins and no header.
+inline TPreViewForm& PreparedPreview(TPreViewForm& Preview,
+                                     const std::array<int, 6>& Margins = {100, 100, 100, 100, 0, 0},
                                      QPageSize::PageSizeId Paper = QPageSize::A4,
                                      bool Landscape = false) {
     TPreviewPrinter& printer = TPreviewPrinter::Current();
     printer.UseBuiltIn();
     printer.SetPageSize(QPageSize(Paper));
     printer.SetLandscape(Landscape);
-    TPreViewForm& preview = SharedPreviewForm();
+    TPreViewForm& preview = Preview;
     preview.SetOnPaperChange(nullptr);
     preview.AllPageClear();
     preview.SetMarzins(Margins);
@@ -137,4 +153,9 @@ inline TPreViewForm& PreparedPreview(const std::array<int, 6>& Margins = {100, 1
     preview.SetStPNum(1);
     preview.SetOrientation(TOrientation::voNone);
     return preview;
+}
+inline TPreViewForm& PreparedPreview(const std::array<int, 6>& Margins = {100, 100, 100, 100, 0, 0},
+                                     QPageSize::PageSizeId Paper = QPageSize::A4,
+                                     bool Landscape = false) {
+    return PreparedPreview(TestPreview(), Margins, Paper, Landscape);
 }

@@ -9,6 +9,7 @@
 
 #include "app/DataForm.h"
 #include "app/MainUnit.h"
+#include "app/Windows.h"
 #include "controls/ImageButton.h"
 #include "controls/ProgressRun.h"
 #include "controls/StringGrid.h"
@@ -93,30 +94,21 @@ struct TSnapshot {
 
 struct ProgressWindows : testing::Test {
     TMainForm frame;
-    TCalcOutForm sumForm;
-    TCalcAllForm allForm;
-    TTargetRateCalcForm rateForm;
     TInputForm* nav = nullptr;
+    TCalcOutForm* sumForm = nullptr;
+    TTargetRateCalcForm* rateForm = nullptr;
     QTemporaryDir dir;
 
     void SetUp() override {
-        MainForm = &frame;
-        CalcOutForm = &sumForm;
-        CalcAllForm = &allForm;
-        TargetRateCalcForm = &rateForm;
         SetProgressBoxDelay(0);
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         nav = frame.InputForm();
         ASSERT_NE(nav, nullptr);
+        sumForm = &nav->Windows().Summary();
+        rateForm = &nav->Windows().RateCalc();
     }
-    void TearDown() override {
-        SetProgressBoxDelay(400);
-        MainForm = nullptr;
-        CalcOutForm = nullptr;
-        CalcAllForm = nullptr;
-        TargetRateCalcForm = nullptr;
-    }
+    void TearDown() override { SetProgressBoxDelay(400); }
     // Buttons enabled: mesh, calc, summary, list, report: "1" enabled, "0" disabled.
     std::string Enabled() const {
         std::string s;
@@ -198,10 +190,10 @@ TEST_F(ProgressWindows, CalculationShowsTheBoxThenTheSummary) {
     // longer than a window's usual wait.
     WhenModal(
         [&](QWidget*) {
-            fill = sumForm.StringGrid1->Cells(1, 1);
-            sumForm.reject();
+            fill = sumForm->StringGrid1->Cells(1, 1);
+            sumForm->reject();
         },
-        [this](QWidget* W) { return W == &sumForm; }, 20 * ModalTimeoutMs);
+        [this](QWidget* W) { return W == sumForm; }, 20 * ModalTimeoutMs);
     QTest::mouseClick(nav->CalcButton, Qt::LeftButton);
     EXPECT_TRUE(boxSeen);
     EXPECT_EQ(label, QStringLiteral("計算しています..."));
@@ -217,17 +209,17 @@ TEST_F(ProgressWindows, RateRecalculationStoresAndShows) {
     BigSite(d, 1000);
     ASSERT_TRUE(d.Calcrate());
     const double rate = d.GetSolidValue(1, 0);
-    sumForm.SetInputData(d);
-    sumForm.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sumForm));
-    WhenModal([&](QWidget*) { ClickWidget(rateForm.BitBtn1); },
-              [this](QWidget* W) { return W == &rateForm; });
-    ClickWidget(sumForm.BitBtn4);
+    sumForm->SetInputData(d);
+    sumForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sumForm));
+    WhenModal([&](QWidget*) { ClickWidget(rateForm->BitBtn1); },
+              [this](QWidget* W) { return W == rateForm; });
+    ClickWidget(sumForm->BitBtn4);
     EXPECT_NE(d.GetSolidValue(1, 0), rate);
     EXPECT_TRUE(d.GetPhase(2));
     EXPECT_EQ(Enabled(), "11111");
-    EXPECT_EQ(sumForm.StringGrid1->Cells(3, 2).toStdString(), BuildCalcSummary(d).Rows[2][3]);
-    sumForm.hide();
+    EXPECT_EQ(sumForm->StringGrid1->Cells(3, 2).toStdString(), BuildCalcSummary(d).Rows[2][3]);
+    sumForm->hide();
 }
 
 // The method comparison and the plan balance on a large site, cancelled: no comparison window
@@ -238,9 +230,9 @@ TEST_F(ProgressWindows, ComparisonAndBalanceCanBeCancelled) {
     BigSite(d, 1000);
     ASSERT_TRUE(d.Calcrate());
     const TSnapshot before(d);
-    sumForm.SetInputData(d);
-    sumForm.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sumForm));
+    sumForm->SetInputData(d);
+    sumForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sumForm));
 
     bool compareShown = false;
     QTimer watch;
@@ -254,7 +246,7 @@ TEST_F(ProgressWindows, ComparisonAndBalanceCanBeCancelled) {
     watch.start();
     QString label;
     CancelProgressBox(nullptr, &label);
-    ClickWidget(sumForm.BitBtn5);
+    ClickWidget(sumForm->BitBtn5);
     watch.stop();
     EXPECT_EQ(label, QStringLiteral("計算方法を比較しています..."));
     EXPECT_FALSE(compareShown);
@@ -275,7 +267,7 @@ TEST_F(ProgressWindows, ComparisonAndBalanceCanBeCancelled) {
             ClickWidget(form->CancelButton);
         },
         [](QWidget* W) { return qobject_cast<TPlanBalanceForm*>(W) != nullptr; });
-    ClickWidget(sumForm.BitBtn6);
+    ClickWidget(sumForm->BitBtn6);
     EXPECT_EQ(label, QStringLiteral("調整量を求めています..."));
     EXPECT_EQ(message, QStringLiteral("調整量の計算を中止しました。「計算」でやり直せます。"));
     const TCalcTotals t = d.GetCalcTotals();
@@ -288,7 +280,7 @@ TEST_F(ProgressWindows, ComparisonAndBalanceCanBeCancelled) {
     EXPECT_FALSE(applicable);
     EXPECT_TRUE(TSnapshot(d) == before);
     EXPECT_TRUE(d.GetPhase(2));
-    sumForm.hide();
+    sumForm->hide();
 }
 
 // The box itself: clicks elsewhere wait out the work instead of starting more on the same

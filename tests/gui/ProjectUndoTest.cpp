@@ -8,6 +8,7 @@
 
 #include "app/DataForm.h"
 #include "app/MainUnit.h"
+#include "app/Windows.h"
 #include "controls/ImageButton.h"
 #include "controls/StringGrid.h"
 #include "input/GridDataInputUnit.h"
@@ -33,37 +34,31 @@ namespace {
 
 struct ProjectUndo : testing::Test {
     TMainForm frame;
-    TCalcOutForm sumForm;
-    TTargetRateCalcForm rateForm;
     TInputForm* nav = nullptr;
+    TCalcOutForm* sumForm = nullptr;
+    TTargetRateCalcForm* rateForm = nullptr;
 
     void SetUp() override {
-        MainForm = &frame;
-        CalcOutForm = &sumForm;
-        TargetRateCalcForm = &rateForm;
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         nav = frame.InputForm();
         ASSERT_NE(nav, nullptr);
-    }
-    void TearDown() override {
-        MainForm = nullptr;
-        CalcOutForm = nullptr;
-        TargetRateCalcForm = nullptr;
+        sumForm = &nav->Windows().Summary();
+        rateForm = &nav->Windows().RateCalc();
     }
     TInputData& Project() { return nav->InputData(); }
     // The summary as the navigation window shows it, without waiting in its exec.
     void ShowSummary() {
-        sumForm.SetInputData(Project(), nav->UndoStack());
-        sumForm.show();
-        sumForm.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&sumForm));
+        sumForm->SetInputData(Project(), nav->UndoStack());
+        sumForm->show();
+        sumForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sumForm));
     }
     std::string Table() const {
         std::string s;
-        for (int r = 0; r < sumForm.StringGrid1->rowCount(); ++r)
+        for (int r = 0; r < sumForm->StringGrid1->rowCount(); ++r)
             for (int c = 0; c < 4; ++c)
-                s += sumForm.StringGrid1->Cells(c, r).toStdString() + "|";
+                s += sumForm->StringGrid1->Cells(c, r).toStdString() + "|";
         return s;
     }
     std::string ProjectTable() {
@@ -75,15 +70,15 @@ struct ProjectUndo : testing::Test {
     }
     // Opens the simulator from the summary and closes it with one of its buttons.
     void Simulate(QPushButton* TTargetRateCalcForm::*Button) {
-        WhenModal([this, Button](QWidget*) { ClickWidget(rateForm.*Button); },
-                  [this](QWidget* W) { return W == &rateForm; });
-        ClickWidget(sumForm.BitBtn4);
+        WhenModal([this, Button](QWidget*) { ClickWidget(rateForm->*Button); },
+                  [this](QWidget* W) { return W == rateForm; });
+        ClickWidget(sumForm->BitBtn4);
     }
     // Ctrl + Key in the summary, which the user has come back to.
     void Keys(Qt::Key Key) {
-        sumForm.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&sumForm));
-        QTest::keyClick(&sumForm, Key, Qt::ControlModifier);
+        sumForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sumForm));
+        QTest::keyClick(sumForm, Key, Qt::ControlModifier);
     }
 };
 
@@ -99,8 +94,8 @@ TEST_F(ProjectUndo, SimulatorAppliesAreTakenBackAndDoneAgain) {
     TInputData& d = Project();
     TwoLayerProject(d);
     ShowSummary();
-    EXPECT_FALSE(sumForm.UndoButton->isEnabled());
-    EXPECT_FALSE(sumForm.RedoButton->isEnabled());
+    EXPECT_FALSE(sumForm->UndoButton->isEnabled());
+    EXPECT_FALSE(sumForm->RedoButton->isEnabled());
     const std::string table = Table();
     const TCalcTotals totals = d.GetCalcTotals();
 
@@ -110,15 +105,15 @@ TEST_F(ProjectUndo, SimulatorAppliesAreTakenBackAndDoneAgain) {
     const TCalcTotals appliedTotals = d.GetCalcTotals();
     ASSERT_NE(applied, table);
     EXPECT_EQ(nav->UndoStack()->count(), 1);
-    EXPECT_EQ(sumForm.UndoButton->toolTip(), QStringLiteral("元に戻す: 変化率の適用"));
+    EXPECT_EQ(sumForm->UndoButton->toolTip(), QStringLiteral("元に戻す: 変化率の適用"));
 
-    ClickWidget(sumForm.UndoButton);
+    ClickWidget(sumForm->UndoButton);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(2, 0), 1.1);
     EXPECT_TRUE(d.GetPhase(2));
     EXPECT_TRUE(SameTotals(d.GetCalcTotals(), totals));
     EXPECT_EQ(Table(), table);
-    EXPECT_FALSE(sumForm.UndoButton->isEnabled());
+    EXPECT_FALSE(sumForm->UndoButton->isEnabled());
     Keys(Qt::Key_Y);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.745);
     EXPECT_TRUE(SameTotals(d.GetCalcTotals(), appliedTotals));
@@ -130,27 +125,27 @@ TEST_F(ProjectUndo, SimulatorAppliesAreTakenBackAndDoneAgain) {
     // table's commands with them.
     Simulate(&TTargetRateCalcForm::BitBtn2);
     EXPECT_FALSE(d.GetPhase(2));
-    EXPECT_FALSE(sumForm.BitBtn4->isEnabled());
+    EXPECT_FALSE(sumForm->BitBtn4->isEnabled());
     EXPECT_EQ(nav->UndoStack()->count(), 1) << "the step taken back was replaced";
-    ClickWidget(sumForm.UndoButton);
+    ClickWidget(sumForm->UndoButton);
     EXPECT_TRUE(d.GetPhase(2));
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9);
-    EXPECT_TRUE(sumForm.BitBtn4->isEnabled());
-    EXPECT_EQ(sumForm.windowTitle(), QStringLiteral("計算結果"));
+    EXPECT_TRUE(sumForm->BitBtn4->isEnabled());
+    EXPECT_EQ(sumForm->windowTitle(), QStringLiteral("計算結果"));
     EXPECT_EQ(Table(), table);
-    ClickWidget(sumForm.RedoButton);
+    ClickWidget(sumForm->RedoButton);
     EXPECT_FALSE(d.GetPhase(2)) << "the state after 適用 has no results";
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.745);
-    EXPECT_EQ(sumForm.windowTitle(),
+    EXPECT_EQ(sumForm->windowTitle(),
               QStringLiteral("計算結果（変化率が変更されました。再計算してください）"));
 
     // A cancelled simulator changes nothing and leaves no step.
-    ClickWidget(sumForm.UndoButton);
+    ClickWidget(sumForm->UndoButton);
     const int steps = nav->UndoStack()->index();
     Simulate(&TTargetRateCalcForm::BitBtn3);
     EXPECT_EQ(nav->UndoStack()->index(), steps);
     EXPECT_TRUE(nav->UndoStack()->canRedo());
-    sumForm.hide();
+    sumForm->hide();
 }
 
 // A registration in the editor and a simulator apply in the summary: the summary takes back
@@ -184,7 +179,7 @@ TEST_F(ProjectUndo, EditorAndSummaryTakeBackEachOthersSteps) {
     const TCalcTotals withMesh = d.GetCalcTotals();
 
     ShowSummary();
-    EXPECT_TRUE(sumForm.UndoButton->isEnabled()) << "the editor's step, from the summary";
+    EXPECT_TRUE(sumForm->UndoButton->isEnabled()) << "the editor's step, from the summary";
     Simulate(&TTargetRateCalcForm::BitBtn1);
     const double rate = d.GetSolidValue(1, 0);
     ASSERT_NE(rate, 0.9);
@@ -194,10 +189,10 @@ TEST_F(ProjectUndo, EditorAndSummaryTakeBackEachOthersSteps) {
     Keys(Qt::Key_Z); // the registration
     EXPECT_EQ(d.GetInputMeshCount(), 2);
     EXPECT_FALSE(d.GetPhase(2));
-    EXPECT_EQ(sumForm.windowTitle(),
+    EXPECT_EQ(sumForm->windowTitle(),
               QStringLiteral("計算結果（メッシュデータが変更されました。再計算してください）"));
-    EXPECT_FALSE(sumForm.UndoButton->isEnabled());
-    sumForm.hide();
+    EXPECT_FALSE(sumForm->UndoButton->isEnabled());
+    sumForm->hide();
 
     bool before = true, after = false;
     editor([&](TMeshInputForm& Form) {
@@ -234,16 +229,16 @@ TEST_F(ProjectUndo, OpeningAProjectEndsTheHistory) {
     d.FileSave(QFile::encodeName(file).toStdString());
     ShowSummary();
     Simulate(&TTargetRateCalcForm::BitBtn1);
-    ASSERT_TRUE(sumForm.UndoButton->isEnabled());
-    sumForm.hide();
+    ASSERT_TRUE(sumForm->UndoButton->isEnabled());
+    sumForm->hide();
     nav->LoadFile(file);
     EXPECT_EQ(nav->UndoStack()->count(), 0);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9);
     ShowSummary();
-    EXPECT_FALSE(sumForm.UndoButton->isEnabled());
+    EXPECT_FALSE(sumForm->UndoButton->isEnabled());
     Simulate(&TTargetRateCalcForm::BitBtn1);
     nav->ClearUndo();
-    EXPECT_FALSE(sumForm.UndoButton->isEnabled());
-    EXPECT_FALSE(sumForm.ActUndo->isEnabled());
-    sumForm.hide();
+    EXPECT_FALSE(sumForm->UndoButton->isEnabled());
+    EXPECT_FALSE(sumForm->ActUndo->isEnabled());
+    sumForm->hide();
 }

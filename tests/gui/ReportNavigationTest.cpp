@@ -5,8 +5,8 @@
 
 #include "app/DataForm.h"
 #include "app/MainUnit.h"
+#include "app/Windows.h"
 #include "controls/ImageButton.h"
-#include "input/BaseDataUnit.h"
 #include "model/DataUnit.h"
 #include "results/PrintOutUnit.h"
 
@@ -34,16 +34,13 @@ void EnterPoints(TInputData& D) {
 
 TEST(ReportNavigation, PrintButtonsOpenTheListingAndTheReports) {
     TMainForm frame;
-    TBaseInputForm baseForm{&frame};
-    MainForm = &frame;
-    BaseInputForm = &baseForm;
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     TInputForm* nav = frame.InputForm();
     ASSERT_NE(nav, nullptr);
     EnterPoints(nav->InputData());
     ASSERT_TRUE(nav->InputData().Calcrate());
-    PreparedPreview();
+    PreparedPreview(nav->Windows().Preview());
 
     int listingPages = 0;
     QString listingFirst;
@@ -81,5 +78,4 @@ TEST(ReportNavigation, PrintButtonsOpenTheListingAndTheReports) {
     QTest::mouseClick(nav->CalcPrintButton, Qt::LeftButton);
     EXPECT_EQ(reportPages, 2);
     EXPECT_TRUE(summaryFirst);
-    MainForm = nullptr;
 }

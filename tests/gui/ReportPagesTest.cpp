@@ -5,7 +5,7 @@
 
 #include "analysis/EarthAllocation.h"
 #include "analysis/EarthAllocationTable.h"
-#include "input/InputPrintOut.h"
+#include "app/Windows.h"
 #include "model/CalcSummary.h"
 #include "model/DataUnit.h"
 #include "reports/InputListing.h"
@@ -16,12 +16,22 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUndoStack>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The report selection and the preview as the program makes them: through an owner of the
+// windows, for Project.
+struct TOwner {
+    QWidget navigation;
+    QUndoStack steps;
+    TWindows windows;
+    explicit TOwner(TInputData& Project) : windows(navigation, Project, steps) {}
+};
 
 // Points (x, y) for x, y in 0 .. Side - 1, the ground sloping across a flat plan.
 void AddPoints(TInputData& D, int Side) {
@@ -284,7 +294,8 @@ TEST(ReportPages, SummarySheetOfABalancedSite) {
 TEST(ReportPages, SelectionDialogEnablesPrintingAndReportsAnEmptyList) {
     TInputData data;
     AddPoints(data, 2); // entered, not calculated
-    TPrintoutForm& form = SharedPrintoutForm();
+    TOwner owner(data);
+    TPrintoutForm& form = owner.windows.Printout();
     form.SetInputData(&data);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("計算書選択ダイアログ"));
     EXPECT_TRUE(form.PrintOutBtn->isEnabled());
@@ -296,12 +307,12 @@ TEST(ReportPages, SelectionDialogEnablesPrintingAndReportsAnEmptyList) {
     EXPECT_TRUE(form.PrintOutBtn->isEnabled());
 
     // Only the list, and nothing calculated: the standard error box, and no preview.
-    PreparedPreview();
+    PreparedPreview(owner.windows.Preview());
     QString text;
     AnswerMessageBox(QMessageBox::Ok, &text);
     form.PrintOutBtnClick();
     EXPECT_EQ(text, QStringLiteral("表示するページがありません。"));
-    EXPECT_FALSE(SharedPreviewForm().isVisible());
+    EXPECT_FALSE(owner.windows.Preview().isVisible());
 
     form.SetInputData(&data);
     EXPECT_EQ(form.PrintListBox->item(0)->checkState(), Qt::Checked);
@@ -309,11 +320,32 @@ TEST(ReportPages, SelectionDialogEnablesPrintingAndReportsAnEmptyList) {
 
 TEST(ReportPages, ListingOfAnEmptyProjectReportsNoPages) {
     TInputData data;
-    PreparedPreview();
+    TPreViewForm& preview = PreparedPreview();
     QString text;
     AnswerMessageBox(QMessageBox::Ok, &text);
-    InputPrintOut(nullptr, data);
+    EXPECT_FALSE(preview.ShowReport(nullptr, [&](TPageDocument& P) { BuildListing(P, data); }));
     EXPECT_EQ(text, QStringLiteral("表示するページがありません。"));
+    EXPECT_FALSE(preview.OnPaperChange()) << "the routine refers to data of the caller";
+}
+
+// The one preview takes one report at a time: asked for another while it shows one, it leaves
+// the one shown alone and composes nothing.
+TEST(ReportPages, PreviewTakesNoSecondReportWhileShowingOne) {
+    TInputData data;
+    AddPoints(data, 3);
+    TPreViewForm& preview = PreparedPreview();
+    bool second = true, composedSecond = false;
+    int pages = 0;
+    WhenModal([&](QWidget* W) {
+        second = preview.ShowReport(W, [&](TPageDocument&) { composedSecond = true; });
+        pages = preview.PageNum();
+        preview.ExitAction->trigger();
+    });
+    EXPECT_TRUE(preview.ShowReport(nullptr, [&](TPageDocument& P) { BuildListing(P, data); }));
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(composedSecond);
+    EXPECT_EQ(pages, 1);
+    EXPECT_FALSE(preview.InUse());
 }
 
 // Each report names itself and the unit of its figures on its first line; the summary sheet
@@ -365,8 +397,9 @@ TEST(ReportPages, SelectionDialogPrintsTheMapPage) {
     data.SetTitle("造成工事");
     AddPoints(data, 6);
     ASSERT_TRUE(data.Calcrate());
-    PreparedPreview();
-    TPrintoutForm& form = SharedPrintoutForm();
+    TOwner owner(data);
+    PreparedPreview(owner.windows.Preview());
+    TPrintoutForm& form = owner.windows.Printout();
     form.SetInputData(&data);
     QListWidgetItem* map = form.PrintListBox->item(3);
     ASSERT_NE(map, nullptr);
@@ -410,8 +443,9 @@ TEST(ReportPages, SelectionDialogPrintsTheAllocationTable) {
     const TAllocTable table = BuildAllocTable(plan);
     ASSERT_FALSE(table.Rows.empty());
 
-    PreparedPreview();
-    TPrintoutForm& form = SharedPrintoutForm();
+    TOwner owner(data);
+    PreparedPreview(owner.windows.Preview());
+    TPrintoutForm& form = owner.windows.Printout();
     form.SetInputData(&data);
     ASSERT_EQ(form.PrintListBox->item(4)->text(), QStringLiteral("配分表"));
     form.PrintListBox->item(0)->setCheckState(Qt::Unchecked);

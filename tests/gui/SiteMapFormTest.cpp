@@ -6,6 +6,8 @@
 #include "TextRecorder.h"
 
 #include "analysis/EarthAllocation.h"
+#include "app/DataForm.h"
+#include "app/Windows.h"
 #include "controls/StringGrid.h"
 #include "input/GridDataInputUnit.h"
 #include "model/DataUnit.h"
@@ -110,31 +112,66 @@ TEST_F(SiteMapWindow, WheelZoomsAboutThePointerAndDragPans) {
     EXPECT_TRUE(v->VisibleFrame().contains(QRectF(-0.5, -0.5, 12, 8)));
 }
 
-TEST_F(SiteMapWindow, HoverShowsThePointAndDoubleClickOpensIt) {
+TEST_F(SiteMapWindow, HoverShowsThePoint) {
     QTest::mouseMove(View(), CellOf(10, 1));
     EXPECT_EQ(form.PointLabel->text(),
               QStringLiteral("点 X 10　Y 1　切盛高 0.900 m（計画高 10.900　地盤高 10.000）"));
     // The hole has no cell: nothing to show.
     QTest::mouseMove(View(), CellOf(3, 4));
     EXPECT_TRUE(form.PointLabel->text().isEmpty());
+}
+
+// A double click asks for the point; the owner of the windows opens its mesh data editor on it,
+// and once the editor is closed the map shows what the editor left.
+TEST(SiteMapRequests, DoubleClickOpensThePointInTheMeshEditor) {
+    TInputForm nav; // the project and the windows, as the program makes them
+    TInputData& d = nav.InputData();
+    PlantedSite(d);
+    TSiteMapForm& map = nav.Windows().SiteMap();
+    map.SetInputData(d);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    const auto cellOf = [&map](int X, int Y) {
+        const double o = map.Map().CellOffset();
+        return map.MapView->ToWidget(QPointF(X + o, Y + o)).toPoint();
+    };
+    const auto hasHole = [&map]() {
+        for (const TCheckFinding& f : map.Findings())
+            if (f.Kind == TCheckKind::Hole && f.X == 3 && f.Y == 4)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(hasHole());
 
     for (auto [x, y, registered] : {std::tuple{10, 1, true}, std::tuple{3, 4, false}}) {
         QString entryX, entryY, ground;
+        TMeshInputForm* opened = nullptr;
         WhenModal(
             [&](QWidget* w) {
                 auto* editor = static_cast<TMeshInputForm*>(w);
+                opened = editor;
                 entryX = editor->StringGrid1->Cells(0, 1);
                 entryY = editor->StringGrid1->Cells(1, 1);
                 ground = editor->StringGrid1->Cells(3, 1);
+                if (!registered) { // the hole filled while the editor is open
+                    TGridData g;
+                    g.X = x;
+                    g.Y = y;
+                    g.GH = g.FH = 10.0;
+                    editor->InputData()->SetMeshData(g);
+                }
                 editor->reject();
             },
             [](QWidget* w) { return qobject_cast<TMeshInputForm*>(w) != nullptr; });
         // The hole is opened through its finding's mark.
-        QTest::mouseDClick(View(), Qt::LeftButton, Qt::NoModifier, CellOf(x, y));
+        QTest::mouseDClick(map.MapView, Qt::LeftButton, Qt::NoModifier, cellOf(x, y));
+        EXPECT_EQ(opened, &nav.Windows().MeshInput());
         EXPECT_EQ(entryX, QString::number(x));
         EXPECT_EQ(entryY, QString::number(y));
         EXPECT_EQ(ground.isEmpty(), !registered) << ground.toStdString();
     }
+    EXPECT_FALSE(hasHole()) << "the findings follow the editor's change";
+    map.hide();
 }
 
 TEST_F(SiteMapWindow, FindingsAreListedAndClickingOneGoesThere) {

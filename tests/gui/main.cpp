@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "PreviewTestSupport.h"
 
 #include "app/AppSetup.h"
 
@@ -14,6 +15,11 @@ class TModalWatchCheck : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override { FailPendingModalWatchers(); }
 };
 
+// The tests' own preview goes while the application object is still there.
+class TTestPreviewRelease : public testing::Environment {
+    void TearDown() override { delete TestPreviewSlot().data(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -25,5 +31,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Appended last, it sees each test's end before the result printer reports it.
     ::testing::UnitTest::GetInstance()->listeners().Append(new TModalWatchCheck);
+    ::testing::AddGlobalTestEnvironment(new TTestPreviewRelease);
     return RUN_ALL_TESTS();
 }

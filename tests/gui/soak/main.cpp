@@ -15,11 +15,7 @@
 
 #include "app/AppSetup.h"
 #include "app/MainUnit.h"
-#include "input/BaseDataUnit.h"
 #include "model/DataUnit.h"
-#include "results/CalcOutDetailUnit.h"
-#include "results/CalcOutView.h"
-#include "results/RateCalcUnit.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -265,17 +261,8 @@ int main(int argc, char** argv) {
     int result = 0;
     QString summary;
     {
-        // As the program makes them (app/main.cpp).
+        // As the program makes it (app/main.cpp): the frame, which makes the rest.
         TMainForm mainForm;
-        MainForm = &mainForm;
-        TBaseInputForm baseInputForm(&mainForm);
-        BaseInputForm = &baseInputForm;
-        TCalcOutForm calcOutForm(&mainForm);
-        CalcOutForm = &calcOutForm;
-        TCalcAllForm calcAllForm(&mainForm);
-        CalcAllForm = &calcAllForm;
-        TTargetRateCalcForm targetRateCalcForm(&mainForm);
-        TargetRateCalcForm = &targetRateCalcForm;
 
         SoakGuard::Install(options.HangSeconds);
         TSoakDriver driver(options, &mainForm, files);
@@ -288,7 +275,6 @@ int main(int argc, char** argv) {
         Driver = nullptr;
         if (result == 0 && !driver.Unwound())
             result = 2;
-        MainForm = nullptr;
     }
 
     std::fprintf(stderr, "soak: %s\n", qPrintable(summary));
