@@ -142,7 +142,7 @@ TEST(Calcrate, PointAtPlannedHeightStillCounts) {
     TInputData d = Site(1);
     Add(d, 0, 0, 10.0, 10.0);
     EXPECT_TRUE(d.Calcrate());
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     const TGridCalcData r = d.GetIndextoCalcMesh(0);
     EXPECT_EQ(r.BV[0] + r.BV[1] + r.CV[0][0] + r.CV[1][0] + r.HV, 0);
     EXPECT_EQ(r.Num, 5); // the centre of the 3 x 3 table
@@ -360,9 +360,9 @@ TEST(Calcrate, NoLivePointClearsEverything) {
     Add(d, 0, 0, 11, 10);
     ASSERT_TRUE(d.Calcrate());
     d.DeleteMeshData(0, 0);
-    d.SetPhase(2, true);
+    d.SetPhase(TPhase::Calculated, true);
     EXPECT_FALSE(d.Calcrate());
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
     EXPECT_EQ(d.CalcMeshCount(), 0);
     EXPECT_EQ(d.GetCalcSumVolume().CV[0][0], 0);
 }
@@ -639,7 +639,7 @@ TEST(Calcrate, ValuesThatAreNoNumberAreRefused) {
                 EXPECT_NE(std::string(e.what()).find("計算できません。"), std::string::npos);
             }
             EXPECT_EQ(phaseChanges, 0);
-            EXPECT_FALSE(d.GetPhase(2));
+            EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
             EXPECT_EQ(d.CalcTime(), 1);
             ASSERT_EQ(d.CalcList().size(), before.size());
             for (size_t i = 0; i < before.size(); ++i)
@@ -671,11 +671,11 @@ TEST(Calcrate, ValuesThatAreNoNumberAreRefused) {
     }
 
     // A file that holds such values and was saved as calculated still opens, without results.
-    d.SetPhase(2, true);
+    d.SetPhase(TPhase::Calculated, true);
     TInputData e;
     e.LoadFromBytes(d.SaveToBytes());
     EXPECT_EQ(e.MeshCount(), 7);
-    EXPECT_FALSE(e.GetPhase(2));
+    EXPECT_FALSE(e.GetPhase(TPhase::Calculated));
     EXPECT_EQ(e.CalcMeshCount(), 0);
     EXPECT_THROW(e.Calcrate(), EFailure);
 }
@@ -716,7 +716,7 @@ TEST(Calcrate, SpacingOutOfRangeIsRefused) {
         std::string bytes = good;
         std::memcpy(&bytes[at], &span, 8);
         d.LoadFromBytes(bytes);
-        EXPECT_FALSE(d.GetPhase(2));
+        EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
         EXPECT_EQ(d.CalcMeshCount(), 0);
         try {
             d.Calcrate();
@@ -724,6 +724,6 @@ TEST(Calcrate, SpacingOutOfRangeIsRefused) {
         } catch (const EFailure& e) {
             EXPECT_NE(std::string(e.what()).find("メッシュ間隔"), std::string::npos) << e.what();
         }
-        EXPECT_FALSE(d.GetPhase(2));
+        EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
     }
 }

@@ -171,7 +171,7 @@ TEST(InputData, DeletingTheLastPointClearsPhaseOne) {
     TInputData d;
     TGridData g = Point(1, 1);
     d.SetMeshData(g);
-    d.SetPhase(2, true);
+    d.SetPhase(TPhase::Calculated, true);
     PhaseLog log;
     log.Attach(d);
     EXPECT_FALSE(d.DeleteMeshData(2, 2));
@@ -212,7 +212,7 @@ TEST(InputData, ChangingPointsClearsResultsValid) {
         c.change(d);
         EXPECT_EQ(log.events, (std::vector<std::tuple<int, bool>>{{2, false}, {7, false}}))
             << c.what;
-        EXPECT_TRUE(d.GetPhase(1)) << c.what;
+        EXPECT_TRUE(d.GetPhase(TPhase::MeshData)) << c.what;
     }
 }
 
@@ -231,8 +231,8 @@ TEST(InputData, SetPhaseFiresOnlyOnChange) {
     TInputData d;
     PhaseLog log;
     log.Attach(d);
-    d.SetPhase(2, true);
-    d.SetPhase(2, true);
+    d.SetPhase(TPhase::Calculated, true);
+    d.SetPhase(TPhase::Calculated, true);
     d.SetPhase(10, true);
     d.SetPhase(-1, true);
     EXPECT_EQ(log.events.size(), 1u);

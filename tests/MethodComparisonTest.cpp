@@ -55,7 +55,7 @@ TEST(MethodComparison, LeavesTheProjectAndItsListenersAlone) {
     const TMethodComparison c = CompareMethods(d);
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(d.CalcType(), 7);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_EQ(d.CalcMeshCount(), records);
     EXPECT_TRUE(VolumeTotals(d) == before);
     EXPECT_EQ(c.OwnMethod, 0);

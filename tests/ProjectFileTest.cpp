@@ -12,12 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <utility>
-#include <vector>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ TInputData SampleProject() {
         g.LAYER[1] = 1.0;
         d.SetMeshData(g);
     }
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     return d;
 }
 
@@ -147,8 +147,8 @@ TEST_F(ProjectFile, SaveLoadSaveIsIdentical) {
     EXPECT_EQ(e.Layer(), 3);
     EXPECT_TRUE(e.Hyoudo());
     EXPECT_EQ(e.CalcType(), 1);
-    EXPECT_TRUE(e.GetPhase(0));
-    EXPECT_TRUE(e.GetPhase(1));
+    EXPECT_TRUE(e.GetPhase(TPhase::BaseData));
+    EXPECT_TRUE(e.GetPhase(TPhase::MeshData));
 }
 
 // Every value its own, so that a field read into its neighbour cannot go unseen.
@@ -179,7 +179,7 @@ TEST_F(ProjectFile, EveryFieldSurvivesSaveAndLoad) {
         g.BSink = 0.375 + p;
         d.SetMeshData(g);
     }
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     d.SetPhase(9, true);
     d.FileSave(Path("every.msh"));
 
@@ -255,7 +255,7 @@ TEST_F(ProjectFile, ResultsFollowPhaseTwo) {
     EXPECT_EQ(e.GetCalcSumVolume().CV[0][0], d.GetCalcSumVolume().CV[0][0]);
     e.FileLoad(Path("stale.msh"));
     EXPECT_EQ(e.CalcMeshCount(), 0);
-    EXPECT_FALSE(e.GetPhase(2));
+    EXPECT_FALSE(e.GetPhase(TPhase::Calculated));
 }
 
 TEST_F(ProjectFile, OlderVersionReadsFewerSoilEntries) {
@@ -320,7 +320,7 @@ TEST_F(ProjectFile, BadFilesLeaveTheModelUntouched) {
         }
         EXPECT_EQ(State(d), before) << c.message;
         EXPECT_EQ(events, 0);
-        EXPECT_TRUE(d.GetPhase(2));
+        EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     }
 }
 
@@ -475,7 +475,7 @@ TEST_F(ProjectFile, ResultsReadWithAFileAreDatedByTheFile) {
     fs::last_write_time(path, written);
     TInputData read;
     read.FileLoad(path);
-    ASSERT_TRUE(read.GetPhase(2));
+    ASSERT_TRUE(read.GetPhase(TPhase::Calculated));
     EXPECT_LT(read.CalcTime(), d.CalcTime() - 24 * 3600 * 399);
     // Without results there is nothing to date.
     TInputData plain;

@@ -97,7 +97,7 @@ TEST(RateCalc, CutCorrectionWorkedExample) {
     EXPECT_DOUBLE_EQ(s.Rate[1], 1.100);
     EXPECT_DOUBLE_EQ(s.AmendedVolume, 1200); // 650 + 550
     EXPECT_DOUBLE_EQ(s.AmendedRate, 0.800);
-    EXPECT_TRUE(d.GetPhase(2)) << "the project itself is not recalculated";
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated)) << "the project itself is not recalculated";
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9);
 
     // Nothing selected: the last amendment stands, and applying stores it.
@@ -144,11 +144,11 @@ TEST(RateCalc, CutCorrectionWithoutFillOrCutStoresNothing) {
     for (const TCalcTotals& t :
          {Totals(0, 0, {{1000, 900}, {500, 550}}), Totals(800, 800, {{0, 0}, {0, 0}})}) {
         TInputData d = TwoLayers();
-        d.SetPhase(2, true);
+        d.SetPhase(TPhase::Calculated, true);
         TRateSimulation s = StartRateSimulation(d, t);
         EXPECT_FALSE(s.Amended);
         ApplyRateSimulation(d, s);
-        EXPECT_TRUE(d.GetPhase(2)) << "nothing stored, the results stand";
+        EXPECT_TRUE(d.GetPhase(TPhase::Calculated)) << "nothing stored, the results stand";
         EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9);
         EXPECT_DOUBLE_EQ(d.GetSolidValue(2, 0), 1.1);
     }
@@ -212,9 +212,10 @@ TEST(RateCalc, FillCorrection) {
         EXPECT_DOUBLE_EQ(s.CurrentRate, c.current) << c.plainFill;
         EXPECT_DOUBLE_EQ(s.AmendedRate, c.rate) << c.plainFill;
         EXPECT_DOUBLE_EQ(s.Rate[0], c.rate) << c.plainFill;
-        d.SetPhase(2, true);
+        d.SetPhase(TPhase::Calculated, true);
         ApplyRateSimulation(d, s);
-        EXPECT_FALSE(d.GetPhase(2)) << "stored rates end the results of the old ones";
+        EXPECT_FALSE(d.GetPhase(TPhase::Calculated))
+            << "stored rates end the results of the old ones";
         EXPECT_DOUBLE_EQ(d.GetSolidValue(0, 0), c.rate);
         EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9) << "layer rates stay";
     }
@@ -297,7 +298,8 @@ TEST(RateCalc, PreviewLeavesTheProjectAsItWas) {
         return d.SaveToBytes() == bytes && d.CalcList().size() == records.size() &&
                std::memcmp(d.CalcList().data(), records.data(),
                            records.size() * sizeof(TGridCalcData)) == 0 &&
-               SameTotals(d.GetCalcTotals(), totals) && d.CalcTime() == 12345 && d.GetPhase(2);
+               SameTotals(d.GetCalcTotals(), totals) && d.CalcTime() == 12345 &&
+               d.GetPhase(TPhase::Calculated);
     };
     ASSERT_FALSE(records.empty());
     const TRateSimulation s = StartRateSimulation(d, totals);

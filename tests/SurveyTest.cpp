@@ -372,7 +372,7 @@ TEST_F(Survey, RegistersMeshesAsHandRegistrationDoes) {
     updated.X = 1, updated.Y = 1, updated.GH = 1, updated.FH = 2, updated.LAYER[0] = 0.9;
     d.SetMeshData(updated);
     d.Calcrate();
-    d.SetPhase(2, true);
+    d.SetPhase(TPhase::Calculated, true);
 
     // Ground over survey N, E in [0, 30]; a plan over the half E <= 15. Two ground points at
     // one position with different heights: the first is kept and reported.
@@ -411,8 +411,8 @@ TEST_F(Survey, RegistersMeshesAsHandRegistrationDoes) {
     const std::string before = State(d);
     EXPECT_EQ(State(d), before); // nothing changed before Apply
     imp.Apply(d);
-    EXPECT_TRUE(d.GetPhase(1));
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::MeshData));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
     EXPECT_EQ(d.GetInputMeshCount(), 17);
     const TGridData a = d.GetXYToData(1, 1);
     EXPECT_DOUBLE_EQ(a.GH, g.At(10, 10));
