@@ -8,6 +8,7 @@
 #include "ResultProjects.h"
 
 #include "allocation/EarthAllocationUnit.h"
+#include "analysis/EarthAllocation.h"
 #include "app/DataForm.h"
 #include "controls/ImageButton.h"
 #include "controls/ProgressRun.h"
@@ -15,6 +16,7 @@
 #include "sitemap/SiteMapForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -105,10 +107,10 @@ TEST_F(LongWork, CancelledChecksCalculateNothing) {
 }
 
 // The map window checks the data and solves the stored allocation when it takes a project:
-// cancelled, it keeps the project, map and findings it showed.
+// cancelled, it keeps the project, map, findings and arrows it showed.
 TEST_F(LongWork, CancelledMapChecksKeepTheWindow) {
     TInputData small;
-    small.SetLayer(1);
+    small.SetLayer(2);
     small.SetMeshSpan(10.0);
     small.SetPhase(TPhase::BaseData, true);
     for (int x = 0; x < 3; ++x)
@@ -116,12 +118,18 @@ TEST_F(LongWork, CancelledMapChecksKeepTheWindow) {
     AddPoint(small, 3, 0, 10, 11, -1.0);
     TSiteMapForm map;
     ASSERT_TRUE(map.SetInputData(small));
+    ASSERT_EQ(map.Findings().size(), 1u);
     const TCheckFinding* findings = map.Findings().data();
     const TCutFillMap* shown = &map.Map();
     const QString said = map.FindingsLabel->text();
 
     TInputData big;
     BigSite(big, 1000, true);
+    ASSERT_TRUE(big.Calcrate());
+    TAllocOptions places;
+    places.Block = 0;
+    places.Places = {{TAllocPlaceKind::Borrow, -50, 0}, {TAllocPlaceKind::Spoil, 1050, 0}};
+    big.SetTag(kAllocTag, AllocOptionsBytes(places));
     const std::string before = big.SaveToBytes();
     QString label;
     OnProgressBox(&label, true);
@@ -130,12 +138,14 @@ TEST_F(LongWork, CancelledMapChecksKeepTheWindow) {
     EXPECT_EQ(&map.Map(), shown);
     EXPECT_EQ(map.Findings().data(), findings);
     EXPECT_EQ(map.FindingsLabel->text(), said);
+    EXPECT_FALSE(map.AllocationCheck->isEnabled());
     EXPECT_EQ(big.SaveToBytes(), before);
 
     // Left to finish, the box goes and the window shows the large project.
     OnProgressBox(&label, false);
     EXPECT_TRUE(map.SetInputData(big));
     EXPECT_GE(map.Findings().size(), size_t(1000 * 1000));
+    EXPECT_TRUE(map.AllocationCheck->isEnabled()) << "the stored plan solved";
 }
 
 // The allocation window's 計算 on a large site: a cancel leaves the window (empty, or the plan
