@@ -31,7 +31,7 @@ const std::string& SiteFile() {
     static const std::string path = [] {
         std::string p = "/tmp/doryou-bench-" + std::to_string(getpid()) + ".msh";
         // Saved without valid results, so that loading measures reading, not recalculating.
-        Site().SetPhase(2, false);
+        Site().SetPhase(TPhase::Calculated, false);
         Site().FileSave(p);
         return p;
     }();

@@ -46,7 +46,7 @@ std::string Site(const std::string& dir, const std::string& name, int side, int 
     std::fprintf(stderr, "%s を作成しています…\n", path.c_str());
     TInputData d;
     BuildSyntheticSite(d, side, calcType, spread);
-    d.SetPhase(2, false);
+    d.SetPhase(TPhase::Calculated, false);
     d.FileSave(path + ".part");
     std::rename((path + ".part").c_str(), path.c_str());
     return path;

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     TInputData d;
     BuildSyntheticSite(d, argc > 3 ? std::atoi(argv[3]) : 1000, argc > 2 ? std::atoi(argv[2]) : 0,
                        argc > 4 ? std::atoll(argv[4]) : 1);
-    d.SetPhase(2, true); // so that loading recalculates, as a saved calculated project does
+    d.SetPhase(TPhase::Calculated,
+               true); // so that loading recalculates, as a saved calculated project does
     d.FileSave(argv[1]);
     return 0;
 }

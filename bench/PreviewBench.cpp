@@ -102,7 +102,7 @@ double Step(const char* Name, const std::function<void()>& Work) {
 int PreviewOfFile(TPreViewForm& preview, const char* File, const QString& Shots, bool AllAtOnce) {
     TInputData data;
     Step("open the project", [&]() { data.FileLoad(File); });
-    if (!data.GetPhase(2))
+    if (!data.GetPhase(TPhase::Calculated))
         Step("calculate", [&]() { data.Calcrate(); });
     if (AllAtOnce)
         preview.Document().SetPageCache(1 << 30, 1 << 30);

@@ -34,7 +34,7 @@ expect_pages("--summary;--compare;--list" 4)
 
 execute_process(COMMAND ${CLI} report ${SAMPLE} --paper Z9 -o ${OUT}
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 1 OR NOT err MATCHES "用紙「Z9」はありません。")
+if(NOT rc EQUAL 2 OR NOT err MATCHES "用紙「Z9」はありません。")
   message(FATAL_ERROR "unknown paper: exit ${rc}: ${err}")
 endif()
 execute_process(COMMAND ${CLI} report ${SAMPLE} RESULT_VARIABLE rc ERROR_QUIET)

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     d.SetSolidValue(0, 1, 0.3); // standard topsoil
     d.SetSolidValue(1, 1, 1.2); // standard thickness of layer 1
     d.SetSolidValue(2, 1, 2.0);
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 7; ++x) {
             TGridData g = d.GetXYToData(x, y);

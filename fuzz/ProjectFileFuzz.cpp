@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             e.Calcrate();
         } catch (const EFailure&) {
             // A spacing or a value no calculation can use is named instead; nothing was changed.
-            if (e.GetPhase(2) || e.CalcMeshCount() != 0)
+            if (e.GetPhase(TPhase::Calculated) || e.CalcMeshCount() != 0)
                 std::abort();
         }
     }

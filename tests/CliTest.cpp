@@ -428,7 +428,7 @@ TEST(Cli, BalanceWritesTheShiftedProject) {
         << r.out;
     TInputData shifted;
     shifted.FileLoad(out); // saved calculated: loading recalculates
-    EXPECT_TRUE(shifted.GetPhase(2));
+    EXPECT_TRUE(shifted.GetPhase(TPhase::Calculated));
     EXPECT_TRUE(VolumeTotals(shifted) == b.After);
     ASSERT_EQ(shifted.MeshCount(), d.GetInputMeshCount());
     EXPECT_EQ(shifted.GridList()[0].FH,
@@ -549,8 +549,8 @@ TEST(Cli, ImportRegistersTheSurveyAsTheLibraryDoes) {
     TInputData d;
     d.FileLoad(out);
     EXPECT_EQ(d.GetInputMeshCount(), 25);
-    EXPECT_TRUE(d.GetPhase(0));
-    EXPECT_TRUE(d.GetPhase(1));
+    EXPECT_TRUE(d.GetPhase(TPhase::BaseData));
+    EXPECT_TRUE(d.GetPhase(TPhase::MeshData));
     EXPECT_TRUE(d.HasTag("survey"));
     EXPECT_DOUBLE_EQ(d.GetXYToData(1, 2).GH, 12.0); // E 2010, N 1020
     EXPECT_DOUBLE_EQ(d.GetXYToData(1, 2).FH, 10.0);
@@ -861,7 +861,7 @@ TEST(Cli, HeightThatIsNoNumberIsNamed) {
     TGridData g = d.GridList()[3];
     g.GH = std::nan("");
     d.SetMeshData(g);
-    d.SetPhase(2, true);
+    d.SetPhase(TPhase::Calculated, true);
     const std::string project = TempPath("nan.msh");
     d.FileSave(project);
     const std::string said =

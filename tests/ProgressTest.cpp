@@ -163,7 +163,7 @@ TEST_F(Progress, CancelledCalculationLeavesTheResults) {
             cancel.CancelAt = at;
             EXPECT_THROW(d.Calcrate(cancel.Callback()), ECancelled) << where << " at " << at;
             ExpectSame(kept, TState(d), true, where + " cancelled at " + std::to_string(at));
-            EXPECT_TRUE(d.GetPhase(2));
+            EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
             EXPECT_TRUE(listener.Heard.empty()) << where;
         }
         // Too late: once the records are being written the calculation runs to its end.
@@ -177,7 +177,7 @@ TEST_F(Progress, CancelledCalculationLeavesTheResults) {
         cancel.CancelAt = 3;
         EXPECT_THROW(e.Calcrate(cancel.Callback()), ECancelled);
         ExpectSame(TState(fresh), TState(e), true, where + " never calculated");
-        EXPECT_FALSE(e.GetPhase(2));
+        EXPECT_FALSE(e.GetPhase(TPhase::Calculated));
     }
 }
 

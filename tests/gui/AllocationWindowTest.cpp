@@ -47,7 +47,7 @@ TEST(AllocationWindow, ShowsTheCorePlan) {
     EXPECT_FALSE(nav.AllocationButton->isEnabled());
     nav.InputData().FileLoad(kSample);
     nav.InputData().Calcrate();
-    ASSERT_TRUE(nav.InputData().GetPhase(2));
+    ASSERT_TRUE(nav.InputData().GetPhase(TPhase::Calculated));
     EXPECT_TRUE(nav.AllocationButton->isEnabled());
     EXPECT_EQ(ModalsOpenedByClick(nav.AllocationButton), "TEarthAllocationForm");
     // The window's work, shown without its modal loop.

@@ -110,7 +110,7 @@ TEST_F(AnalysisWindows, ComparisonFromTheSummary) {
         EXPECT_EQ(shown[i], line);
     }
     EXPECT_EQ(d.CalcType(), 1);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
 }
 
 TEST_F(AnalysisWindows, BalanceAppliedShiftsThePlanAndRecalculates) {
@@ -148,7 +148,7 @@ TEST_F(AnalysisWindows, BalanceAppliedShiftsThePlanAndRecalculates) {
     const std::vector<double> now = Plan();
     for (size_t i = 0; i < plan.size(); ++i)
         EXPECT_EQ(now[i], d.GridList()[i].DelFlg ? plan[i] : plan[i] + wanted.Shift()) << i;
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_TRUE(VolumeTotals(d) == wanted.After);
     EXPECT_TRUE(summary.isVisible());
     std::string expected;
@@ -217,7 +217,7 @@ TEST_F(AnalysisWindows, BalanceApplyIsOneUndoStep) {
 
     Click(summary.UndoButton);
     EXPECT_EQ(Plan(), plan);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_TRUE(VolumeTotals(d) == before);
     EXPECT_EQ(SummaryTexts(), table);
     EXPECT_FALSE(summary.UndoButton->isEnabled());

@@ -169,7 +169,7 @@ TEST_F(BaseForm, TransferRoundTripAndPhases) {
     EXPECT_EQ(d.RoundType(), 2);
     EXPECT_EQ(d.CalcType(), 1);
     EXPECT_EQ(d.RateType(), 1);
-    EXPECT_TRUE(d.GetPhase(0));
+    EXPECT_TRUE(d.GetPhase(TPhase::BaseData));
     EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{0, true}}));
 
     TBaseInputForm again;
@@ -195,7 +195,7 @@ TEST_F(BaseForm, LayerFailureStopsAfterTheTitle) {
     EXPECT_EQ(d.Layer(), 5);
     EXPECT_EQ(d.MeshSpan(), 20.0);
     EXPECT_FALSE(d.Hyoudo());
-    EXPECT_FALSE(d.GetPhase(0));
+    EXPECT_FALSE(d.GetPhase(TPhase::BaseData));
 }
 
 TEST_F(BaseForm, ChangedLayerModeAsksTheModelsQuestions) {
@@ -216,7 +216,7 @@ TEST_F(BaseForm, ChangedLayerModeAsksTheModelsQuestions) {
     form.StoreToModel(d);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(d.SolidType(), 0) << "Cancel keeps the mode";
-    EXPECT_TRUE(d.GetPhase(0));
+    EXPECT_TRUE(d.GetPhase(TPhase::BaseData));
 }
 
 TEST_F(BaseForm, EnterWalksTheEditableCellsThenLeavesTheGrid) {

@@ -185,7 +185,7 @@ TEST_F(Summary, SimulatorApplyEndsTheResultsRecalcRefreshesThem) {
     // Cancel changes nothing.
     WhenModal([this](QWidget*) { ClickWidget(rateForm.BitBtn3); });
     ClickWidget(form.BitBtn4);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_TRUE(form.BitBtn3->isEnabled());
 
     // "適用" stores the rate; the volumes shown are no longer the project's results, so the
@@ -193,7 +193,7 @@ TEST_F(Summary, SimulatorApplyEndsTheResultsRecalcRefreshesThem) {
     WhenModal([this](QWidget*) { ClickWidget(rateForm.BitBtn2); });
     ClickWidget(form.BitBtn4);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(0, 0), 1.15) << "stored";
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
     for (QPushButton* b : {form.BitBtn2, form.BitBtn3, form.BitBtn4})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     EXPECT_EQ(form.windowTitle(),
@@ -212,7 +212,7 @@ TEST_F(Summary, SimulatorApplyEndsTheResultsRecalcRefreshesThem) {
     WhenModal([this](QWidget*) { ClickWidget(rateForm.BitBtn1); });
     ClickWidget(form.BitBtn4);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_TRUE(form.BitBtn3->isEnabled());
     EXPECT_EQ(Text(Grid(), 2, 1), "1.150");
     EXPECT_EQ(Text(Grid(), 3, 1), "2,300");
@@ -327,7 +327,7 @@ TEST_F(ResultNavigation, CalculateShowsTheSummaryOnlyWithResults) {
     AddPoint(d, 5, 5, 10, 10); // a lone point makes no mesh with the four-point method
     d.SetCalcType(1);
     EXPECT_EQ(Opened(&TInputForm::CalcButtonClick), nullptr);
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
 
     d.SetCalcType(0);
     EXPECT_EQ(Opened(&TInputForm::CalcButtonClick), sumForm);
@@ -363,7 +363,7 @@ TEST_F(ResultNavigation, StoredRatesDisableTheResultButtons) {
         sumForm->reject();
     });
     nav->SumViewButtonClick();
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
     EXPECT_FALSE(nav->SumViewButton->isEnabled());
     EXPECT_FALSE(nav->DetailViewButton->isEnabled());
     EXPECT_FALSE(nav->CalcPrintButton->isEnabled());
@@ -415,5 +415,5 @@ TEST_F(ResultNavigation, CalculateAsksOnceWhenTheChecksFindProblems) {
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("メッシュ (1, 1) に点がありません")))
         << text.toStdString();
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
 }

@@ -711,7 +711,8 @@ TEST_F(MeshForm, UndoAndRedoFollowEveryStep) {
     ClickNode(form.TreeViewX, form.XTopNode()); // the list shows every mesh
     const auto state = [&]() {
         return Tree(form.XTopNode()) + " / " + Tree(form.YTopNode()) + " / " + List() + " / " +
-               std::to_string(data.GetXYToData(5, 1).FH) + (data.GetPhase(1) ? " P1" : " -");
+               std::to_string(data.GetXYToData(5, 1).FH) +
+               (data.GetPhase(TPhase::MeshData) ? " P1" : " -");
     };
     std::vector<std::string> states{state()};
     const auto registerByMouse = [&](int X, int Y, double FH) {
@@ -737,7 +738,7 @@ TEST_F(MeshForm, UndoAndRedoFollowEveryStep) {
         keys(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(state(), states[i]) << "undo to " << i;
     }
-    EXPECT_FALSE(data.GetPhase(1)); // no mesh left: calculating is off again
+    EXPECT_FALSE(data.GetPhase(TPhase::MeshData)); // no mesh left: calculating is off again
     EXPECT_FALSE(form.UndoButton->isEnabled());
     keys(Qt::Key_Z, Qt::ControlModifier); // nothing more to take back
     EXPECT_EQ(state(), states[0]);
@@ -826,7 +827,7 @@ TEST(MeshInputNavigation, MeshButtonOpensTheEditorAndARegistrationEnablesCalcula
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     TInputForm* nav = frame.InputForm();
     ASSERT_NE(nav, nullptr);
-    nav->InputData().SetPhase(0, true);
+    nav->InputData().SetPhase(TPhase::BaseData, true);
     ASSERT_TRUE(nav->MeshInputButton->isEnabled());
     ASSERT_FALSE(nav->CalcButton->isEnabled());
 

@@ -69,7 +69,7 @@ struct Navigation : testing::Test {
         TInputData d;
         d.SetTitle(Title);
         d.SetLayer(1);
-        d.SetPhase(0, true);
+        d.SetPhase(TPhase::BaseData, true);
         for (int x = 0; x <= 1; ++x)
             for (int y = 0; y <= 1; ++y) {
                 TGridData g;
@@ -136,7 +136,8 @@ TEST_F(Navigation, EachButtonOpensItsStep) {
     const QString path = SaveCalculatedProject(QStringLiteral("flow.msh"), "流れ");
     nav->LoadFile(path);
 
-    nav->InputData().SetPhase(2, false); // results out of date: only the calculation helps
+    nav->InputData().SetPhase(TPhase::Calculated,
+                              false); // results out of date: only the calculation helps
     EXPECT_EQ(ModalsOpenedByClick(nav->CalcButton), "TCalcOutForm");
     EXPECT_EQ(Enabled(), "11111111111") << "calculated";
 
@@ -538,7 +539,7 @@ TEST_F(Navigation, ImportsSurveyDataThroughTheDialog) {
     EXPECT_EQ(d.GetInputMeshCount(), 16); // span 20: mesh 0..3 each way
     EXPECT_DOUBLE_EQ(d.GetXYToData(3, 0).GH, 13.0);
     EXPECT_DOUBLE_EQ(d.GetXYToData(3, 0).FH, 11.0);
-    EXPECT_TRUE(d.GetPhase(1));
+    EXPECT_TRUE(d.GetPhase(TPhase::MeshData));
     EXPECT_TRUE(nav->CalcButton->isEnabled());
     EXPECT_TRUE(d.HasTag("survey"));
 

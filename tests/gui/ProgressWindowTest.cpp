@@ -68,7 +68,7 @@ void CancelProgressBox(QString* Title = nullptr, QString* Label = nullptr) {
 void BigSite(TInputData& d, int Side) {
     d.SetLayer(1);
     d.SetMeshSpan(1.0);
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     d.SetCalcType(1);
     d.ReserveMeshes(static_cast<size_t>(Side) * Side);
     for (int y = 0; y < Side; ++y)
@@ -133,7 +133,7 @@ TEST_F(ProgressWindows, CancelledOpenKeepsTheProject) {
 
     TInputData& d = nav->InputData();
     d.SetTitle("いまの工事");
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     AddPoint(d, 0, 0, 10, 12);
     AddPoint(d, 1, 0, 10, 12);
     const TSnapshot before(d);
@@ -198,7 +198,7 @@ TEST_F(ProgressWindows, CalculationShowsTheBoxThenTheSummary) {
     EXPECT_TRUE(boxSeen);
     EXPECT_EQ(label, QStringLiteral("計算しています..."));
     EXPECT_FALSE(TSnapshot(d) == before);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_EQ(Enabled(), "11111");
     EXPECT_EQ(fill.toStdString(), BuildCalcSummary(d).Rows[1][1]);
 }
@@ -216,7 +216,7 @@ TEST_F(ProgressWindows, RateRecalculationStoresAndShows) {
               [this](QWidget* W) { return W == rateForm; });
     ClickWidget(sumForm->BitBtn4);
     EXPECT_NE(d.GetSolidValue(1, 0), rate);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_EQ(Enabled(), "11111");
     EXPECT_EQ(sumForm->StringGrid1->Cells(3, 2).toStdString(), BuildCalcSummary(d).Rows[2][3]);
     sumForm->hide();
@@ -279,7 +279,7 @@ TEST_F(ProgressWindows, ComparisonAndBalanceCanBeCancelled) {
     EXPECT_EQ(found, QString());
     EXPECT_FALSE(applicable);
     EXPECT_TRUE(TSnapshot(d) == before);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     sumForm->hide();
 }
 
@@ -306,7 +306,7 @@ TEST_F(ProgressWindows, InputWaitsAndPhasesComeAfterTheWork) {
     const bool done =
         RunWithProgress(nav, QStringLiteral("t"), QStringLiteral("l"), d, [&](const TProgress& P) {
             working = true;
-            d.SetPhase(1, true);
+            d.SetPhase(TPhase::MeshData, true);
             for (int i = 0; i < 20; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 ReportProgress(P, i / 20.0);

@@ -110,7 +110,7 @@ TEST_F(ProjectUndo, SimulatorAppliesAreTakenBackAndDoneAgain) {
     ClickWidget(sumForm->UndoButton);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(2, 0), 1.1);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_TRUE(SameTotals(d.GetCalcTotals(), totals));
     EXPECT_EQ(Table(), table);
     EXPECT_FALSE(sumForm->UndoButton->isEnabled());
@@ -124,17 +124,17 @@ TEST_F(ProjectUndo, SimulatorAppliesAreTakenBackAndDoneAgain) {
     // "適用" ends the results; its undo brings back the rates with their results, and the
     // table's commands with them.
     Simulate(&TTargetRateCalcForm::BitBtn2);
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
     EXPECT_FALSE(sumForm->BitBtn4->isEnabled());
     EXPECT_EQ(nav->UndoStack()->count(), 1) << "the step taken back was replaced";
     ClickWidget(sumForm->UndoButton);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.9);
     EXPECT_TRUE(sumForm->BitBtn4->isEnabled());
     EXPECT_EQ(sumForm->windowTitle(), QStringLiteral("計算結果"));
     EXPECT_EQ(Table(), table);
     ClickWidget(sumForm->RedoButton);
-    EXPECT_FALSE(d.GetPhase(2)) << "the state after 適用 has no results";
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated)) << "the state after 適用 has no results";
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), 0.745);
     EXPECT_EQ(sumForm->windowTitle(),
               QStringLiteral("計算結果（変化率が変更されました。再計算してください）"));
@@ -153,7 +153,7 @@ TEST_F(ProjectUndo, SimulatorAppliesAreTakenBackAndDoneAgain) {
 TEST_F(ProjectUndo, EditorAndSummaryTakeBackEachOthersSteps) {
     TInputData& d = Project();
     TwoLayerProject(d);
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     const TCalcTotals totals = d.GetCalcTotals();
 
     const auto editor = [this](const std::function<void(TMeshInputForm&)>& Act) {
@@ -188,7 +188,7 @@ TEST_F(ProjectUndo, EditorAndSummaryTakeBackEachOthersSteps) {
     EXPECT_TRUE(SameTotals(d.GetCalcTotals(), withMesh));
     Keys(Qt::Key_Z); // the registration
     EXPECT_EQ(d.GetInputMeshCount(), 2);
-    EXPECT_FALSE(d.GetPhase(2));
+    EXPECT_FALSE(d.GetPhase(TPhase::Calculated));
     EXPECT_EQ(sumForm->windowTitle(),
               QStringLiteral("計算結果（メッシュデータが変更されました。再計算してください）"));
     EXPECT_FALSE(sumForm->UndoButton->isEnabled());
@@ -205,7 +205,7 @@ TEST_F(ProjectUndo, EditorAndSummaryTakeBackEachOthersSteps) {
     EXPECT_FALSE(before);
     EXPECT_TRUE(after);
     EXPECT_DOUBLE_EQ(d.GetSolidValue(1, 0), rate);
-    EXPECT_TRUE(d.GetPhase(2));
+    EXPECT_TRUE(d.GetPhase(TPhase::Calculated));
     EXPECT_TRUE(SameTotals(d.GetCalcTotals(), applied));
 
     // Back to the start from the editor; with the project's results of then.

@@ -37,7 +37,7 @@ namespace {
 void PlantedSite(TInputData& d) {
     d.SetTitle("試験造成");
     d.SetMeshSpan(10);
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 12; ++x) {
             if (x == 3 && y == 4)

@@ -178,7 +178,7 @@ void WriteProjects(const QString& Folder, TSoakRandom& Random) {
     d.SetMeshSpan(Random.Between(5, 40));
     d.SetCalcType(Random.Below(2));
     d.SetHyoudo(Random.Chance(50));
-    d.SetPhase(0, true);
+    d.SetPhase(TPhase::BaseData, true);
     const int nx = Random.Between(8, 24), ny = Random.Between(8, 24);
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
@@ -204,7 +204,7 @@ void WriteProjects(const QString& Folder, TSoakRandom& Random) {
     e.SetMeshSpan(1000);
     e.SetSolidName(1, "=1+2*3");
     e.SetSolidName(2, "-2+3,\"x\"");
-    e.SetPhase(0, true);
+    e.SetPhase(TPhase::BaseData, true);
     const int32_t ends[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX - 1, INT32_MAX};
     for (int32_t x : ends)
         for (int32_t y : ends) {
