@@ -43,7 +43,7 @@ struct TSurveyFile {
     TSurveyFileKind Kind = TSurveyFileKind::Points;
     std::vector<TSurveySurface> Surfaces; // point files and SIMA: one
     int64_t SkippedRecords = 0;           // SIMA records other than A01, points without a height
-    int64_t SkippedHeadings = 0;          // a point file's first line, when it holds no number
+    int64_t SkippedHeadings = 0;          // a point file's leading lines that hold no number
     std::string Encoding;                 // text files: "UTF-8", "CP932", "UTF-16LE", "UTF-16BE"
 };
 

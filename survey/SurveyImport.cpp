@@ -167,7 +167,7 @@ void SurfaceLines(std::string& out, const char* role, const TSurveySurfaceSummar
         out += StrFormat("  読み飛ばしたレコード（点以外、高さのない点）%lld 件。\n",
                          static_cast<long long>(s.SkippedRecords));
     if (s.SkippedHeadings > 0)
-        out += StrFormat("  数値のない見出し行 %lld 行を読み飛ばしました。\n",
+        out += StrFormat("  先頭の数値のない見出し行 %lld 行を読み飛ばしました。\n",
                          static_cast<long long>(s.SkippedHeadings));
 }
 

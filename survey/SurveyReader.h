@@ -2,8 +2,9 @@
 // Readers of survey files. Each reads and checks the whole file and throws EFailure with a
 // Japanese message that names the file, the line and what was wrong; nothing is returned half.
 //
-//  - point files (.csv, .txt): one point a line, fields separated by commas, tabs or blanks,
-//    "X,Y,Z" or "name,X,Y,Z", an optional heading line (a first line without any number);
+//  - point files (.csv, .txt): one point a line, fields separated by commas, tabs or blanks
+//    (double quotes around a field as in CSV), "X,Y,Z", "name,X,Y,Z" or "name,X,Y,Z,note",
+//    after up to 20 heading lines (lines without any number);
 //    UTF-8 or code page 932 (detected), or UTF-16 with its byte-order mark; lines end in LF,
 //    CR LF or CR;
 //  - SIMA (.sim, code page 932): the A01 records (number, name, X, Y, H); other records are

@@ -25,46 +25,84 @@ std::string_view Trim(std::string_view s) {
         s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
-        s = s.substr(1, s.size() - 2);
     return s;
 }
 
-// Fields of one line: split at commas when there are any, else at tabs, else at runs of blanks.
-// A line of nothing but blanks and separators has none, as an empty line.
-void SplitFields(std::string_view line, std::vector<std::string_view>& out) {
-    out.clear();
-    char sep = 0;
-    if (line.find(',') != std::string_view::npos)
-        sep = ',';
-    else if (line.find('\t') != std::string_view::npos)
-        sep = '\t';
-    if (sep) {
-        size_t start = 0;
-        for (;;) {
-            const size_t end = line.find(sep, start);
-            out.push_back(
-                Trim(line.substr(start, end == std::string_view::npos ? end : end - start)));
-            if (end == std::string_view::npos)
-                break;
-            start = end + 1;
+// The separator of a line: a comma when there is one outside quotes, else a tab, else runs of
+// blanks (0). A quote opens only at the start of a field, as in the splitting below.
+char LineSeparator(std::string_view line) {
+    bool quoted = false, tab = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"' && (i == 0 || line[i - 1] == ',' || IsBlank(line[i - 1]))) {
+            quoted = true;
+        } else if (c == ',') {
+            return ',';
+        } else if (c == '\t') {
+            tab = true;
         }
-        if (std::all_of(out.begin(), out.end(), [](std::string_view f) { return f.empty(); }))
-            out.clear();
-        else if (out.back().empty()) // a trailing separator
-            out.pop_back();
-        return;
     }
+    return tab ? '\t' : 0;
+}
+
+// Fields of one line, split at commas when there are any, else at tabs, else at runs of blanks.
+// A field that starts with a double quote runs to the closing one and may hold separators; ""
+// in it is one quote (as spreadsheets write CSV). A quote inside an unquoted field is text. A
+// line of nothing but blanks and separators has no fields, as an empty line. The unquoted text
+// is kept in store, which the fields point into. Returns the column whose quote is not closed
+// on the line, else 0.
+size_t SplitFields(std::string_view line, std::vector<std::string_view>& out, std::string& store) {
+    out.clear();
+    store.clear();
+    store.reserve(line.size()); // a field never outgrows its text: the views stay valid
+    const char sep = LineSeparator(line);
+    const auto isSep = [sep](char c) { return sep ? c == sep : IsBlank(c); };
+    const auto fieldEnd = [&](size_t i) {
+        while (i < line.size() && !isSep(line[i]))
+            ++i;
+        return i;
+    };
     size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i]))
+    for (;;) {
+        while (i < line.size() && IsBlank(line[i]) && line[i] != sep)
             ++i;
-        const size_t start = i;
-        while (i < line.size() && !IsBlank(line[i]))
-            ++i;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
+        if (!sep && i == line.size())
+            break;
+        if (i < line.size() && line[i] == '"') {
+            const size_t begin = store.size();
+            for (++i;; ++i) {
+                if (i == line.size())
+                    return out.size() + 1;
+                if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                    ++i;
+                else if (line[i] == '"')
+                    break;
+                store += line[i];
+            }
+            // Text between the closing quote and the separator is kept, as spreadsheets do.
+            const size_t end = fieldEnd(++i);
+            store += Trim(line.substr(i, end - i));
+            out.emplace_back(store.data() + begin, store.size() - begin);
+            i = end;
+        } else {
+            const size_t end = fieldEnd(i);
+            out.push_back(Trim(line.substr(i, end - i)));
+            i = end;
+        }
+        if (i == line.size())
+            break;
+        ++i; // the separator
     }
+    if (sep && std::all_of(out.begin(), out.end(), [](std::string_view f) { return f.empty(); }))
+        out.clear();
+    else if (sep && out.back().empty()) // a trailing separator
+        out.pop_back();
+    return 0;
 }
 
 // The power of ten of a number's first significant digit, from its text ("-0.0012e5": 2): tells a
@@ -307,7 +345,10 @@ bool TSurveyText::Next() {
                        "壊れています。",
                        FNul - start + 1));
     }
-    SplitFields(FLine, FFields);
+    if (const size_t column = SplitFields(FLine, FFields, FUnquoted))
+        Fail(StrFormat("%zu 列目の引用符（\"）が行の終わりまでに閉じていません。欄の終わりにも "
+                       "\" を書いてください。",
+                       column));
     return true;
 }
 
@@ -361,25 +402,33 @@ TSurveyFile ReadPointText(std::string_view Bytes, const std::string& Path, TSurv
     file.Encoding = text.Encoding();
     TSurveySurface& s = file.Surfaces.emplace_back();
     s.Name = Path;
-    bool first = true;
+    constexpr int64_t kMostHeadings = 20; // a title, column names, units, notes
+    bool leading = true;
     while (text.Next()) {
         const auto& f = text.Fields();
         if (f.empty())
             continue;
-        // The first line is a heading only when none of its fields is a number in any form: a
-        // first line with a number, however wrong, is data and is refused as data.
-        if (first) {
-            first = false;
+        // Lines before the first point are headings when none of their fields is a number in
+        // any form: a line with a number, however wrong, is data and is refused as data.
+        if (leading) {
             if (std::none_of(f.begin(), f.end(),
                              [&](std::string_view x) { return text.LooksNumeric(x); })) {
+                if (file.SkippedHeadings == kMostHeadings)
+                    text.Fail(StrFormat("数値のない行が先頭から %lld 行を超えて続きます。座標の"
+                                        "点のファイル（X,Y,Z か 点名,X,Y,Z）か確かめてください。",
+                                        static_cast<long long>(kMostHeadings)));
                 ++file.SkippedHeadings;
                 continue;
             }
+            leading = false;
         }
-        if (f.size() != 3 && f.size() != 4)
-            text.Fail(StrFormat("列の数が %zu です（X,Y,Z か 点名,X,Y,Z の 3 列か 4 列です）。",
+        // A fifth column after the height is a description (as CAD and field software export
+        // points) and is not read.
+        if (f.size() < 3 || f.size() > 5)
+            text.Fail(StrFormat("列の数が %zu です（X,Y,Z、点名,X,Y,Z か 点名,X,Y,Z,備考 の 3〜5 "
+                                "列です）。",
                                 f.size()));
-        const size_t at = f.size() - 3;
+        const size_t at = f.size() == 3 ? 0 : 1;
         const double a = text.Coordinate(f[at], "X 座標");
         const double b = text.Coordinate(f[at + 1], "Y 座標");
         const double z = text.Coordinate(f[at + 2], "標高");

@@ -30,7 +30,8 @@ public:
     bool IsUtf8() const { return FUtf8; }
     const char* Encoding() const;
     // The next line and its fields; false at the end. Lines end at LF, CR LF or a lone CR; a
-    // line of nothing but blanks and separators has no fields.
+    // line of nothing but blanks and separators has no fields. Fields may be in double quotes
+    // (holding separators, "" for a quote); a quote not closed on its line is a failure.
     bool Next();
     long long LineNo() const { return FLineNo; }
     const std::vector<std::string_view>& Fields() const { return FFields; }
@@ -50,6 +51,7 @@ private:
     std::string_view FText;
     std::string_view FLine;
     std::vector<std::string_view> FFields;
+    std::string FUnquoted; // the text of the line's quoted fields, which FFields point into
     size_t FPos = 0;
     size_t FLf = 0, FCr = 0; // the next LF and CR from FPos on (npos: none)
     size_t FNul;             // the first NUL byte of the text (npos: none)

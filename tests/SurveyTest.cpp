@@ -538,10 +538,14 @@ std::string Lines(const std::vector<std::string>& lines, const char* end) {
 
 } // namespace
 
-// The first line is a heading only when no field of it is a number in any form; a first line
-// with a wrong number is data, refused with its line number.
-TEST(SurveyReaders, FirstLineIsAHeadingOnlyWithoutNumbers) {
+// Leading lines are headings only when no field of them is a number in any form, up to 20 of
+// them; a line with a wrong number is data, refused with its line number. A fifth column after
+// the height is a description; the coordinates stay in columns 2 to 4.
+TEST(SurveyReaders, LeadingLinesWithoutNumbersAreHeadings) {
     const std::string body = "0,0,1\n10,0,1\n0,10,2\n";
+    std::string twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += "注記 " + std::string(1, static_cast<char>('a' + i)) + "\n";
     const struct {
         std::string bytes;
         int64_t headings;
@@ -559,8 +563,22 @@ TEST(SurveyReaders, FirstLineIsAHeadingOnlyWithoutNumbers) {
          "f の 1 行目: X 座標が全角の数字です（「１２．５」）"},
         {"P1,1e400,0,1\n" + body, 0, 0, "f の 1 行目: X 座標が大きすぎます（「1e400」）"},
         {"X,Y,-1e999\n" + body, 0, 0, "f の 1 行目: X 座標が数値ではありません（「X」）"},
-        {"X,Y,Z\nX,Y,Z\n" + body, 0, 0, "f の 2 行目: X 座標が数値ではありません"},
         {"P1,+-1,0,1\n" + body, 0, 0, "f の 1 行目: X 座標が数値ではありません（「+-1」）"},
+        // Several heading lines, as field software and spreadsheets write them.
+        {"X,Y,Z\nX,Y,Z\n" + body, 2, 3, ""},
+        {"工事名,造成工事\r\n\r\n測点,X,Y,Z,備考\r\n(m),(m),(m),(m),\r\n" + body, 3, 3, ""},
+        {Utf8ToCp932("工事名 造成工事\r\n点名\tＸ\tＹ\t標高\r\n0\t0\t1\r\n"), 2, 1, ""},
+        {twenty + body, 20, 3, ""},
+        {twenty + "注記 u\n" + body, 0, 0,
+         "f の 21 行目: 数値のない行が先頭から 20 行を超えて続きます"},
+        // Past the first point a line without numbers is a fault, not a heading.
+        {"点名,X,Y,Z\n0,0,1\n点名,X,Y,Z\n" + body, 0, 0,
+         "f の 3 行目: X 座標が数値ではありません（「X」）"},
+        // A description after the height, in any form, even a number or in quotes.
+        {"点名,X,Y,Z,備考\nP1,0,0,1,杭\nP2,10,0,1,\"境界, 北\"\nP3,0,10,2,3\nP4,5,5,2\n", 1, 4, ""},
+        {"P1 0 0 1 杭\r\nP2 10 0 1 -\r\n", 0, 2, ""},
+        {"P1,0,0,杭,1\n", 0, 0, "f の 1 行目: 標高が数値ではありません（「杭」）"},
+        {"P1,0,0,1,杭,x\n", 0, 0, "f の 1 行目: 列の数が 6 です"},
     };
     for (const auto& c : cases) {
         const std::string m = Refusal(TSurveyFileKind::Points, c.bytes);
@@ -574,6 +592,45 @@ TEST(SurveyReaders, FirstLineIsAHeadingOnlyWithoutNumbers) {
         ASSERT_EQ(f.Surfaces[0].Points.size(), c.points) << c.bytes;
         EXPECT_EQ(f.Surfaces[0].Points[0].N, 0.0);
         EXPECT_EQ(f.Surfaces[0].Points[0].Z, 1.0);
+    }
+}
+
+// Fields in double quotes hold separators and "" for a quote, in point files and SIMA alike; a
+// quote not closed on its line names the line and the column.
+TEST(SurveyReaders, QuotedFieldsKeepTheirSeparators) {
+    const struct {
+        TSurveyFileKind kind;
+        std::string bytes;
+        std::string message; // "" when read as N 10, E 20, Z 3.5
+    } cases[] = {
+        {TSurveyFileKind::Points, "\"測点1,I\",10,20,3.5\n", ""},
+        {TSurveyFileKind::Points, Utf8ToCp932("\"測点1,I\",10,20,3.5\r\n"), ""},
+        {TSurveyFileKind::Points, " \"P \"\"A\"\", 1\" , \"10\",20 ,\"3.5\"\n", ""},
+        {TSurveyFileKind::Points, "\"測点 1\"  10 20 3.5\n", ""},
+        {TSurveyFileKind::Points, "\"P\t1\"\t10\t20\t3.5\n", ""},
+        {TSurveyFileKind::Points, "12\"A,10,20,3.5\n", ""}, // a quote inside a field is text
+        {TSurveyFileKind::Points, "\"a\"b,10,20,3.5\n", ""},
+        {TSurveyFileKind::Points, "\"P1\",10,\"2,0\",3.5\n",
+         "f の 1 行目: Y 座標が数値ではありません（「2,0」）"},
+        {TSurveyFileKind::Points, "0,0,1\n\"測点1,I,10,20,3.5\n",
+         "f の 2 行目: 1 列目の引用符（\"）が行の終わりまでに閉じていません"},
+        {TSurveyFileKind::Points, "P1,10,20,\"3.5\"\"\n", "f の 1 行目: 4 列目の引用符"},
+        {TSurveyFileKind::Sima, "G00,01,\"現況, 北\",\nA01,1,\"測点1,I\",10,20,3.5,\n", ""},
+        {TSurveyFileKind::Sima, "A01,1,\"測点1,10,20,3.5,\n", "f の 1 行目: 3 列目の引用符"},
+    };
+    for (const auto& c : cases) {
+        const std::string m = Refusal(c.kind, c.bytes);
+        if (!c.message.empty()) {
+            EXPECT_NE(m.find(c.message), std::string::npos) << m << "\nexpected: " << c.message;
+            continue;
+        }
+        ASSERT_EQ(m, "") << c.bytes;
+        const TSurveyFile f = ReadAs(c.kind, c.bytes);
+        ASSERT_EQ(f.Surfaces[0].Points.size(), 1u) << c.bytes;
+        const TSurveyPoint& p = f.Surfaces[0].Points[0];
+        EXPECT_EQ(p.N, 10.0) << c.bytes;
+        EXPECT_EQ(p.E, 20.0) << c.bytes;
+        EXPECT_EQ(p.Z, 3.5) << c.bytes;
     }
 }
 
