@@ -39,14 +39,22 @@ int Import(const TCliArgs& Args) {
     const std::string base = Args.Operand(0), ground = Args.Value("--ground"),
                       plan = Args.Value("--plan"), surface = Args.Value("--surface"),
                       origin = Args.Value("--origin"), out = Args.Value("-o");
-    std::vector<std::string> layers;
+    // Each boundary with the surface a --boundary-surface after it names.
+    std::vector<std::pair<std::string, std::string>> layers;
     double angle = 0.0, span = 0.0, maxEdge = 0.0;
     bool hasSpan = false;
     TSurveyOrder order = TSurveyOrder::NorthEast;
     // Values are checked in the order given, so the first wrong one is named.
     for (const auto& [a, value] : Args.Given) {
         if (a == "--boundary") {
-            layers.push_back(value);
+            layers.emplace_back(value, std::string());
+        } else if (a == "--boundary-surface") {
+            if (layers.empty() || !layers.back().second.empty())
+                throw EUsage("--boundary-surface は、その面を使う --boundary FILE の後に 1 つずつ"
+                             "指定してください。");
+            layers.back().second = value;
+        } else if (a == "--plan-surface" && plan.empty()) {
+            throw EUsage("--plan-surface は --plan FILE と一緒に指定してください。");
         } else if (a == "--angle") {
             if (!ParseNumber(value, angle))
                 Wrong("回転角", value);
@@ -67,7 +75,9 @@ int Import(const TCliArgs& Args) {
         }
     }
     // The survey files are only read; the base project may be updated in place.
-    std::vector<std::string> surveys = layers;
+    std::vector<std::string> surveys;
+    for (const auto& l : layers)
+        surveys.push_back(l.first);
     surveys.push_back(ground);
     if (!plan.empty())
         surveys.push_back(plan);
@@ -92,12 +102,14 @@ int Import(const TCliArgs& Args) {
                                      data.MeshSpan()));
         data.SetMeshSpan(span);
     }
-    o.Ground = Source(ground, surface);
+    // A file's own surface wins over --surface, which only picks among several.
+    o.Ground = Source(ground, Args.Value("--ground-surface"));
     o.HasPlan = !plan.empty();
     if (o.HasPlan)
-        o.Plan = Source(plan, surface);
-    for (const std::string& l : layers)
-        o.Layers.push_back(Source(l, surface));
+        o.Plan = Source(plan, Args.Value("--plan-surface"));
+    for (const auto& [path, name] : layers)
+        o.Layers.push_back(Source(path, name));
+    o.CommonSurface = surface;
     o.Frame.Angle = angle;
     o.Frame.Span = data.MeshSpan();
     o.Order = order;

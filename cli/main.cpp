@@ -367,16 +367,23 @@ const std::vector<TCliCommand>& Commands() {
          {{"--ground", "FILE", kRequired},
           {"--plan", "FILE", kOptional},
           {"--surface", "NAME", kOptional},
+          {"--ground-surface", "NAME", kOptional},
+          {"--plan-surface", "NAME", kOptional},
           {"--origin", "N,E", kRequired},
           {"--angle", "DEG", kOptional},
           {"--span", "M", kOptional},
           {"--order", "north-east|east-north", kOptional},
           {"--max-edge", "M", kOptional},
           {"--boundary", "FILE", kRepeated},
+          {"--boundary-surface", "NAME", kRepeated},
           {"-o", "OUT.msh", kRequired}},
          "  import   測量データ（点ファイル、SIMA、LandXML）の地盤面と計画面をメッシュに\n"
          "           取り込み、プロジェクトを書き出します。BASE.msh がなければ新しい\n"
-         "           プロジェクトに取り込みます。\n",
+         "           プロジェクトに取り込みます。面が複数あるファイルでは --surface の\n"
+         "           名前の面を使います。--ground-surface、--plan-surface と、直前の\n"
+         "           --boundary に効く --boundary-surface はそのファイルだけの指定で、\n"
+         "           --surface より優先します。面が 1 つのファイルは --surface の名前に\n"
+         "           よらずその面を使います。\n",
          nullptr,
          nullptr,
          Import},

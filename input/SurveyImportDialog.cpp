@@ -82,6 +82,11 @@ TSurveyImportForm::TSurveyImportForm(const TInputData& Data, QWidget* AOwner)
     Summary->setPlaceholderText(
         QStringLiteral("「確認」で読み込み、取り込まれる内容をここに示します。"));
 
+    Warning = new QLabel;
+    Warning->setWordWrap(true);
+    Warning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    Warning->hide();
+
     auto* buttons = new QDialogButtonBox;
     OkButton = buttons->addButton(QStringLiteral("取込"), QDialogButtonBox::AcceptRole);
     CancelButton = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
@@ -97,6 +102,7 @@ TSurveyImportForm::TSurveyImportForm(const TInputData& Data, QWidget* AOwner)
     row->addStretch();
     layout->addLayout(row);
     layout->addWidget(Summary);
+    layout->addWidget(Warning);
     layout->addWidget(buttons);
 
     // And its files, as they were chosen: kind and surface too.
@@ -191,6 +197,7 @@ void TSurveyImportForm::FileChosen(TFileRow& Row) {
 void TSurveyImportForm::Invalidate() {
     FImport.reset();
     OkButton->setEnabled(false);
+    Warning->hide();
 }
 
 bool TSurveyImportForm::Options(TSurveyImportOptions& O) {
@@ -242,6 +249,11 @@ void TSurveyImportForm::PreviewClick() {
     if (!ran || !import)
         return;
     Summary->setPlainText(QString::fromStdString(SurveyImportSummaryText(import->Summary())));
+    QStringList warnings;
+    for (const std::string& w : import->Summary().Warnings)
+        warnings << QString::fromStdString(w);
+    Warning->setText(warnings.join(QLatin1Char('\n')));
+    Warning->setVisible(!warnings.isEmpty());
     FImport = std::move(import);
     OkButton->setEnabled(true);
 }

@@ -43,6 +43,9 @@ public:
     QLineEdit* MaxEdge;
     QPushButton* PreviewButton;
     QPlainTextEdit* Summary;
+    // The preview's warnings (north and east swapped, data far off) above the buttons: named,
+    // not refused.
+    QLabel* Warning;
     QPushButton* OkButton;
     QPushButton* CancelButton;
 

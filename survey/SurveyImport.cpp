@@ -27,15 +27,19 @@ std::string Join(const std::vector<std::string>& names) {
     return s;
 }
 
-const TSurveySurface& PickSurface(const TSurveyFile& f, const TSurveySource& src) {
+const TSurveySurface& PickSurface(const TSurveyFile& f, const TSurveySource& src,
+                                  const std::string& common) {
     if (f.Surfaces.empty())
         throw EFailure(ShownFileName(src.Path) + " に使える面（TIN の面か点）がありません。");
-    if (!src.Surface.empty()) {
+    // A name given for this file must be there; one given for every file only picks among
+    // several.
+    const std::string& name = !src.Surface.empty() || f.Surfaces.size() == 1 ? src.Surface : common;
+    if (!name.empty()) {
         for (const TSurveySurface& s : f.Surfaces)
-            if (s.Name == src.Surface)
+            if (s.Name == name)
                 return s;
         if (f.Kind == TSurveyFileKind::LandXml)
-            throw EFailure(ShownFileName(src.Path) + " に面「" + SurveyShortText(src.Surface, 256) +
+            throw EFailure(ShownFileName(src.Path) + " に面「" + SurveyShortText(name, 256) +
                            "」がありません（あるのは" + Join(SurveySurfaceNames(f)) + "）。");
     }
     if (f.Surfaces.size() > 1)
@@ -51,15 +55,35 @@ TSurveyProgress Part(const TSurveyProgress& p, double from, double to) {
     return [p, from, to](double d) { return p(from + (to - from) * d); };
 }
 
+// A box in the survey plane; empty until a point is added.
+struct TPlaneBox {
+    double N0 = INFINITY, N1 = -INFINITY, E0 = INFINITY, E1 = -INFINITY;
+    void Add(double n, double e) {
+        N0 = std::min(N0, n);
+        N1 = std::max(N1, n);
+        E0 = std::min(E0, e);
+        E1 = std::max(E1, e);
+    }
+    TPlaneBox Swapped() const { return {E0, E1, N0, N1}; }
+};
+
+double Distance(const TPlaneBox& a, const TPlaneBox& b) {
+    const double dn = std::max({0.0, a.N0 - b.N1, b.N0 - a.N1});
+    const double de = std::max({0.0, a.E0 - b.E1, b.E0 - a.E1});
+    return std::hypot(dn, de);
+}
+
 struct TSampled {
     TSurveySurfaceSummary Summary;
     TSurveyTin Tin;
+    std::string Surface; // the name that picked the surface, as the georeference keeps it
+    TPlaneBox Box;       // of the points, as read
 };
 
 TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o,
                      const TSurveyProgress& p) {
     const TSurveyFile f = ReadSurveyFile(src.Path, src.Kind, o.Order, Part(p, 0.0, 0.7));
-    const TSurveySurface& s = PickSurface(f, src);
+    const TSurveySurface& s = PickSurface(f, src, o.CommonSurface);
     if (p && !p(0.7))
         throw ESurveyCancelled{};
     TSampled r;
@@ -78,7 +102,41 @@ TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o,
     m.SkippedHeadings = f.SkippedHeadings;
     m.InvisibleFaces = s.SkippedFaces;
     m.RepeatedFaces = r.Tin.RepeatedFaces;
+    r.Surface = !src.Surface.empty() || f.Surfaces.size() == 1 ? src.Surface : o.CommonSurface;
+    for (const TSurveyPoint& q : r.Tin.Points)
+        r.Box.Add(q.N, q.E);
     return r;
+}
+
+// North and east read the wrong way round put a site tens of kilometres off, where the import
+// makes it anyway. They count as swapped when the points swapped lie within kNearSpans spans of
+// where the data belong (the project's mesh points, or the origin in a project without any)
+// while as read they lie more than kFarSpans spans from it: "much nearer" is a factor of 30 at
+// least. Points more than kFarFromOrigin from the origin are named in any order.
+constexpr double kNearSpans = 3.0, kFarSpans = 100.0, kFarFromOrigin = 100e3;
+
+void WarnOfPlace(std::vector<std::string>& warnings, const char* role, const TSampled& s,
+                 const TPlaneBox& site, const TMeshFrame& frame, TSurveyFileKind kind) {
+    if (s.Box.N0 > s.Box.N1)
+        return;
+    const double given = Distance(s.Box, site), swapped = Distance(s.Box.Swapped(), site);
+    if (swapped <= kNearSpans * frame.Span && given > kFarSpans * frame.Span) {
+        warnings.push_back(StrFormat(
+            "注意: %sの点は北と東が入れ替わっているようです（このままでは約 %.1f km 離れた所に"
+            "なり、入れ替えるとメッシュの所に来ます）。%s",
+            role, given / 1e3,
+            kind == TSurveyFileKind::Points
+                ? "点ファイルの列の順序を「東, 北」（--order east-north）にしてください。"
+                : "ファイルの座標を確かめてください。"));
+        return;
+    }
+    TPlaneBox origin;
+    origin.Add(frame.N0, frame.E0);
+    const double far = Distance(s.Box, origin);
+    if (far > kFarFromOrigin)
+        warnings.push_back(StrFormat("注意: %sの点は原点から約 %.0f km 離れています。原点（北,東）"
+                                     "と座標の順序を確かめてください。",
+                                     role, far / 1e3));
 }
 
 // The memory of this machine, or of the control group the program runs in when that is less.
@@ -214,6 +272,8 @@ std::string SurveyImportSummaryText(const TSurveyImportSummary& m) {
     }
     if (m.NewMeshes + m.UpdatedMeshes > 0)
         out += StrFormat("範囲: X %d～%d、Y %d～%d\n", m.MinX, m.MaxX, m.MinY, m.MaxY);
+    for (const std::string& w : m.Warnings)
+        out += w + "\n";
     return out;
 }
 
@@ -240,6 +300,30 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
     const int steps = 1 + (o.HasPlan ? 1 : 0) + static_cast<int>(o.Layers.size());
     const double share = 0.9 / steps;
     TSampled ground = ReadSurface(o.Ground, o, Part(Progress, 0.0, share * 0.7));
+    // Where the data belong: the project's mesh points in the survey plane, or the origin.
+    TPlaneBox site;
+    {
+        int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+        for (const TGridData& g : Data.GridList())
+            if (!g.DelFlg) {
+                x0 = std::min(x0, g.X);
+                x1 = std::max(x1, g.X);
+                y0 = std::min(y0, g.Y);
+                y1 = std::max(y1, g.Y);
+            }
+        const double rad = frame.Angle * (3.14159265358979323846 / 180.0);
+        const double c = std::cos(rad), sn = std::sin(rad);
+        site.Add(frame.N0, frame.E0);
+        if (x0 <= x1) {
+            site = {};
+            for (const double i : {double(x0), double(x1)})
+                for (const double j : {double(y0), double(y1)})
+                    site.Add(frame.N0 + frame.Span * (i * sn + j * c),
+                             frame.E0 + frame.Span * (i * c - j * sn));
+        }
+    }
+    WarnOfPlace(FSummary.Warnings, "地盤", ground, site, frame, o.Ground.Kind);
+    std::vector<std::string> surfaces{ground.Surface}; // as picked, for the georeference
     TSurveyGrid grid = SurveyGridBox(ground.Tin, frame);
     CheckMemory(grid, ground.Tin, o);
     FSummary.Ground = ground.Summary;
@@ -317,10 +401,13 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
 
     // The other surfaces on the ground's block, kept at the ground's points: NaN where one
     // does not cover a point. Counts the points each leaves, and of them the new ones.
-    const auto sampleOn = [&](const TSurveySource& src, int step, TSurveySurfaceSummary& m,
-                              std::vector<double>& z, int64_t& outside, int64_t& outsideNew) {
+    const auto sampleOn = [&](const TSurveySource& src, const char* role, int step,
+                              TSurveySurfaceSummary& m, std::vector<double>& z, int64_t& outside,
+                              int64_t& outsideNew) {
         const double from = share * step;
         TSampled s = ReadSurface(src, o, Part(Progress, from, from + share * 0.7));
+        WarnOfPlace(FSummary.Warnings, role, s, site, frame, src.Kind);
+        surfaces.push_back(s.Surface);
         m = s.Summary;
         m.Overlaps =
             SampleSurveyTin(s.Tin, frame, grid, Part(Progress, from + share * 0.7, from + share),
@@ -343,24 +430,26 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
     };
     if (o.HasPlan) {
         int64_t outsideNew = 0;
-        sampleOn(o.Plan, 1, FSummary.Plan, FPlan, FSummary.PlanNotCovered, outsideNew);
+        sampleOn(o.Plan, "計画", 1, FSummary.Plan, FPlan, FSummary.PlanNotCovered, outsideNew);
         FSummary.HasPlan = true;
     }
     FLayers.resize(o.Layers.size());
     FSummary.Boundaries.resize(o.Layers.size());
     for (size_t k = 0; k < o.Layers.size(); ++k) {
         TSurveyBoundarySummary& b = FSummary.Boundaries[k];
-        sampleOn(o.Layers[k], 1 + (o.HasPlan ? 1 : 0) + static_cast<int>(k), b.Surface, FLayers[k],
-                 b.NotCovered, b.Unset);
+        sampleOn(o.Layers[k], kBoundaryNames[std::min<size_t>(k, 3)],
+                 1 + (o.HasPlan ? 1 : 0) + static_cast<int>(k), b.Surface, FLayers[k], b.NotCovered,
+                 b.Unset);
     }
     grid = {};
 
     TSurveyGeoreference geo;
     geo.Frame = frame;
     geo.MaxEdge = o.MaxEdge;
+    size_t picked = 0;
     const auto source = [&](const char* role, const TSurveySource& s) {
         geo.Sources.push_back(
-            SurveySourceLine({role, SurveyFileKindName(s.Kind), s.Surface, s.Path}));
+            SurveySourceLine({role, SurveyFileKindName(s.Kind), surfaces[picked++], s.Path}));
     };
     source("ground", o.Ground);
     if (o.HasPlan)

@@ -15,7 +15,7 @@
 struct TSurveySource {
     std::string Path;
     TSurveyFileKind Kind = TSurveyFileKind::Points;
-    std::string Surface; // for a file with several surfaces: the one to use
+    std::string Surface; // the surface of this file to use; "" for its only one
 };
 
 struct TSurveyImportOptions {
@@ -23,7 +23,10 @@ struct TSurveyImportOptions {
     bool HasPlan = false;
     TSurveySource Plan;
     std::vector<TSurveySource> Layers; // boundary elevations of layers 1.. (elevation mode)
-    TMeshFrame Frame;                  // Span: the project's mesh spacing
+    // A surface named for every file at once, for a source without its own: used only in a file
+    // that holds several, so that a one-surface file beside a two-surface one takes its own.
+    std::string CommonSurface;
+    TMeshFrame Frame; // Span: the project's mesh spacing
     TSurveyOrder Order = TSurveyOrder::NorthEast;
     double MaxEdge = 0.0; // 0: no limit
     // The memory the import may plan for (bytes); 0: half of what the machine has.
@@ -56,6 +59,9 @@ struct TSurveyImportSummary {
     int64_t PlanNotCovered = 0; // imported meshes outside the plan (planned height kept/ground)
     int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     std::vector<TSurveyBoundarySummary> Boundaries; // layer 2's top elevation onwards
+    // What looks wrong but is not refused (north and east swapped, data far from the origin):
+    // lines starting "注意:", shown before the import is applied.
+    std::vector<std::string> Warnings;
 };
 
 // The same lines for the command line tool and the dialog.

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
 #include "platform/NumberFormat.h"
+#include "survey/SurveyImport.h"
 
 #include <gtest/gtest.h>
 
@@ -595,6 +596,91 @@ TEST(Cli, ImportRegistersTheSurveyAsTheLibraryDoes) {
     std::remove(out.c_str());
     std::remove(ground.c_str());
     std::remove(plan.c_str());
+}
+
+// Each file takes its own surface: two surfaces of one file as ground and plan, a one-surface
+// file whatever --surface names, a boundary the surface named after it.
+TEST(Cli, ImportPicksTheSurfaceOfEachFile) {
+    // A flat TIN over N 0..20, E 0..20 at height z, as one surface of a LandXML file.
+    const auto surface = [](const char* name, int z) {
+        const std::string h = std::to_string(z);
+        return std::string("<Surface name=\"") + name +
+               "\"><Definition surfType=\"TIN\"><Pnts><P id=\"1\">0 0 " + h +
+               "</P><P id=\"2\">0 20 " + h + "</P><P id=\"3\">20 0 " + h +
+               "</P><P id=\"4\">20 20 " + h +
+               "</P></Pnts><Faces><F>1 2 4</F><F>1 4 3</F></Faces></Definition></Surface>";
+    };
+    const auto landXml = [](const std::string& surfaces) {
+        return "<LandXML><Surfaces>" + surfaces + "</Surfaces></LandXML>";
+    };
+    const std::string pair =
+        WriteTemp("pair.xml", landXml(surface("現況", 12) + surface("計画", 10)));
+    const std::string one = WriteTemp("one.xml", landXml(surface("地盤", 15)));
+    const std::string out =
+        ::testing::TempDir() + "doryou-import-surfaces-" + std::to_string(getpid()) + ".msh";
+    const std::string tail = " --origin 0,0 --span 10 -o " + out;
+    const struct {
+        std::string args;
+        double gh, fh;
+    } good[] = {
+        {"--ground " + pair + " --ground-surface 現況 --plan " + pair + " --plan-surface 計画", 12,
+         10},
+        // The shared name picks in the two-surface file; the one-surface file takes its own.
+        {"--ground " + one + " --plan " + pair + " --surface 計画", 15, 10},
+        // A per-file name wins over the shared one.
+        {"--ground " + pair + " --surface 計画 --ground-surface 現況 --plan " + pair, 12, 10},
+    };
+    for (const auto& c : good) {
+        const TCliRun r = Cli("import " + c.args + tail);
+        ASSERT_EQ(r.code, 0) << c.args << "\n" << r.err;
+        TInputData d;
+        d.FileLoad(out);
+        EXPECT_EQ(d.GetInputMeshCount(), 9) << c.args;
+        EXPECT_DOUBLE_EQ(d.GetXYToData(1, 1).GH, c.gh) << c.args;
+        EXPECT_DOUBLE_EQ(d.GetXYToData(1, 1).FH, c.fh) << c.args;
+    }
+    // The surfaces as picked go with the project, for the dialog to bring back.
+    TInputData d;
+    d.FileLoad(out);
+    TSurveyGeoreference geo;
+    ASSERT_TRUE(DecodeSurveyGeoreference(d.GetTag(SurveyTagName), geo));
+    ASSERT_EQ(geo.Sources.size(), 2u);
+    EXPECT_EQ(SurveySourceFields(geo.Sources[0])[2], "現況");
+    EXPECT_EQ(SurveySourceFields(geo.Sources[1])[2], "計画");
+
+    // A boundary's surface comes after it; two layers by elevation take one boundary.
+    TInputData layered;
+    layered.SetPhase(TPhase::BaseData, true);
+    layered.SetLayer(2);
+    layered.SetLayerInput(TLayerInput::Elevation);
+    const std::string base = WriteTemp("layered.msh", layered.SaveToBytes());
+    const TCliRun b = Cli("import " + base + " --ground " + one + " --boundary " + pair +
+                          " --boundary-surface 計画 --surface 現況" + tail);
+    ASSERT_EQ(b.code, 0) << b.err;
+    d.FileLoad(out);
+    EXPECT_DOUBLE_EQ(d.GetXYToData(1, 1).LAYER[1], 10.0);
+
+    const struct {
+        std::string args;
+        int code;
+        const char* message;
+    } bad[] = {
+        {"--ground " + pair + " --ground-surface 無い", 1, "面「無い」がありません"},
+        {"--ground " + one + " --ground-surface 無い", 1, "面「無い」がありません"},
+        {"--ground " + pair, 1, "使う面を指定してください"},
+        {"--ground " + one + " --boundary-surface 計画", 2, "--boundary FILE の後に"},
+        {base + " --ground " + one + " --boundary " + pair + " --boundary-surface 計画" +
+             " --boundary-surface 現況",
+         2, "--boundary FILE の後に"},
+        {"--ground " + one + " --plan-surface 計画", 2, "--plan FILE と一緒に"},
+    };
+    for (const auto& c : bad) {
+        const TCliRun r = Cli("import " + c.args + tail);
+        EXPECT_EQ(r.code, c.code) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+    for (const std::string& f : {pair, one, base, out})
+        std::remove(f.c_str());
 }
 
 // The same plan as the core gives: the JSON's flows and totals, the CSV's bytes; bad places

@@ -869,3 +869,78 @@ TEST(SurveyGeoreference, NamesCannotForgeKeys) {
     EXPECT_EQ(SurveySourceFields(back.Sources[0]),
               (std::vector<std::string>{"plan", "points", "", "/d/50%41\tx.csv"}));
 }
+
+// North and east read the wrong way round put a site tens of kilometres off; that, and data far
+// from the origin, are named before the import is applied, and the import still goes on. A site
+// placed as given, the sample's included, is not named.
+TEST_F(Survey, SwappedOrFarDataAreNamedBeforeTheImport) {
+    // A 100 m square at N -35200, E 12400 (mesh (0, 0) at its corner), and the same far off.
+    std::vector<TSurveyPoint> site, far;
+    for (int n = 0; n <= 100; n += 20)
+        for (int e = 0; e <= 100; e += 20) {
+            site.push_back({-35200.0 + n, 12400.0 + e, 10.0 + 0.01 * n});
+            far.push_back({164800.0 + n, 12400.0 + e, 10.0});
+        }
+    const TPlane flat{10, 0, 0};
+    const std::string asGiven = Write("ne.csv", PointText(site, TSurveyOrder::NorthEast));
+    const std::string swapped = Write("en.csv", PointText(site, TSurveyOrder::EastNorth));
+    const std::string swappedTin = Write("en.xml", LandXmlTin("現況", 12400, -35200, 5, 20, flat));
+    const std::string tin = Write("ne.xml", LandXmlTin("計画", -35200, 12400, 5, 20, flat));
+    const std::string farOff = Write("far.csv", PointText(far, TSurveyOrder::NorthEast));
+    const std::string examples = std::string(DORYOU_SOURCE_DIR) + "/examples/";
+    const struct {
+        const char* name;
+        std::string ground, plan;
+        TSurveyOrder order;
+        bool meshes;         // the project has mesh points at (0..5, 0..5) already
+        const char* warning; // the start of the line, or nullptr for none
+        const char* advice;  // ... and what it asks for
+    } cases[] = {
+        {"as given", asGiven, tin, TSurveyOrder::NorthEast, false, nullptr, nullptr},
+        {"sample", examples + "sample-ground.sim", examples + "sample-plan.xml",
+         TSurveyOrder::NorthEast, false, nullptr, nullptr},
+        {"east first, told so", swapped, "", TSurveyOrder::EastNorth, false, nullptr, nullptr},
+        {"east first, read north first", swapped, tin, TSurveyOrder::NorthEast, false,
+         "注意: 地盤の点は北と東が入れ替わっているようです（このままでは約 67.2 km",
+         "--order east-north"},
+        {"... beside existing meshes", swapped, "", TSurveyOrder::NorthEast, true,
+         "注意: 地盤の点は北と東が入れ替わっているようです", "--order east-north"},
+        {"a plan swapped", asGiven, swappedTin, TSurveyOrder::NorthEast, false,
+         "注意: 計画の点は北と東が入れ替わっているようです", "ファイルの座標を確かめてください"},
+        {"a TIN swapped as ground", swappedTin, "", TSurveyOrder::NorthEast, false,
+         "注意: 地盤の点は北と東", "ファイルの座標を確かめてください"},
+        {"far from the origin", farOff, "", TSurveyOrder::NorthEast, false,
+         "注意: 地盤の点は原点から約 200 km 離れています", "座標の順序を確かめてください"},
+    };
+    for (const auto& c : cases) {
+        TInputData d;
+        d.SetMeshSpan(20.0);
+        if (c.meshes)
+            for (int32_t x = 0; x <= 5; ++x)
+                for (int32_t y = 0; y <= 5; ++y) {
+                    TGridData g;
+                    g.X = x, g.Y = y, g.GH = 10, g.FH = 10;
+                    d.SetMeshData(g);
+                }
+        TSurveyImportOptions o;
+        o.Ground = {c.ground, DetectSurveyFileKind(c.ground), ""};
+        o.HasPlan = !c.plan.empty();
+        if (o.HasPlan)
+            o.Plan = {c.plan, DetectSurveyFileKind(c.plan), ""};
+        o.Frame = {-35200, 12400, 0, d.MeshSpan()};
+        o.Order = c.order;
+        const TSurveyImport imp(d, o);
+        const std::string text = SurveyImportSummaryText(imp.Summary());
+        if (!c.warning) {
+            EXPECT_TRUE(imp.Summary().Warnings.empty()) << c.name << "\n" << text;
+            EXPECT_EQ(text.find("注意"), std::string::npos) << c.name << "\n" << text;
+            continue;
+        }
+        ASSERT_EQ(imp.Summary().Warnings.size(), 1u) << c.name << "\n" << text;
+        EXPECT_EQ(imp.Summary().Warnings[0].rfind(c.warning, 0), 0u) << c.name << "\n" << text;
+        EXPECT_NE(text.find("\n" + imp.Summary().Warnings[0] + "\n"), std::string::npos) << text;
+        EXPECT_NE(imp.Summary().Warnings[0].find(c.advice), std::string::npos) << text;
+        imp.Apply(d); // a warning, not a refusal
+        EXPECT_GT(d.GetInputMeshCount(), 0) << c.name;
+    }
+}

@@ -1,0 +1,52 @@
+// The 取込 dialog names north and east swapped before 取込, and still lets it through.
+
+#include "input/SurveyImportDialog.h"
+#include "model/DataUnit.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(SurveyImportDialog, WarnsOfNorthAndEastSwappedBeforeTheImport) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A site at N -35200, E 12400 written east first.
+    QByteArray points;
+    for (int n = 0; n <= 100; n += 20)
+        for (int e = 0; e <= 100; e += 20)
+            points +=
+                QByteArray::number(12400 + e) + ',' + QByteArray::number(-35200 + n) + ",10\n";
+    const QString path = dir.filePath(QStringLiteral("en.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(points);
+    f.close();
+
+    TInputData data;
+    data.SetPhase(TPhase::BaseData, true);
+    TSurveyImportForm form(data);
+    form.show();
+    QTest::keyClicks(form.Ground.Path, path);
+    QTest::keyClicks(form.OriginN, QStringLiteral("-35200"));
+    QTest::keyClicks(form.OriginE, QStringLiteral("12400"));
+    QTest::mouseClick(form.PreviewButton, Qt::LeftButton);
+    EXPECT_TRUE(form.Warning->isVisible());
+    EXPECT_TRUE(form.Warning->text().startsWith(QStringLiteral("注意: 地盤の点は北と東")))
+        << form.Warning->text().toStdString();
+    EXPECT_TRUE(form.Summary->toPlainText().contains(form.Warning->text()));
+    EXPECT_TRUE(form.OkButton->isEnabled()); // named, not refused
+
+    // Told the order, the preview runs again without it.
+    form.Order->setCurrentIndex(1);
+    EXPECT_FALSE(form.Warning->isVisible());
+    QTest::mouseClick(form.PreviewButton, Qt::LeftButton);
+    EXPECT_FALSE(form.Warning->isVisible());
+    EXPECT_FALSE(form.Summary->toPlainText().contains(QStringLiteral("注意")));
+    EXPECT_TRUE(form.OkButton->isEnabled());
+}
