@@ -45,6 +45,7 @@ struct TSurveyFile {
     int64_t SkippedRecords = 0;           // SIMA records other than A01, points without a height
     int64_t SkippedHeadings = 0;          // a point file's leading lines that hold no number
     std::string Encoding;                 // text files: "UTF-8", "CP932", "UTF-16LE", "UTF-16BE"
+    std::string Unit; // LandXML: the length unit converted to metres ("フィート"), "" for metres
 };
 
 // Progress of a long read: the share done (0..1). Answers false to cancel, which ends the

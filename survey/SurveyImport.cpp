@@ -102,6 +102,7 @@ TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o,
     m.SkippedHeadings = f.SkippedHeadings;
     m.InvisibleFaces = s.SkippedFaces;
     m.RepeatedFaces = r.Tin.RepeatedFaces;
+    m.Unit = f.Unit;
     r.Surface = !src.Surface.empty() || f.Surfaces.size() == 1 ? src.Surface : o.CommonSurface;
     for (const TSurveyPoint& q : r.Tin.Points)
         r.Box.Add(q.N, q.E);
@@ -200,6 +201,8 @@ void SurfaceLines(std::string& out, const char* role, const TSurveySurfaceSummar
         out += "（面「" + s.Surface + "」）";
     out += StrFormat("  点 %lld、三角形 %lld\n", static_cast<long long>(s.Points),
                      static_cast<long long>(s.Triangles));
+    if (!s.Unit.empty())
+        out += "  単位: " + s.Unit + " → m\n";
     if (s.Duplicates > 0)
         out += StrFormat("  位置の重なる点 %lld 点を除きました（うち高さの違うもの %lld 点）。\n",
                          static_cast<long long>(s.Duplicates), static_cast<long long>(s.Conflicts));

@@ -42,6 +42,7 @@ struct TSurveySurfaceSummary {
     double FirstConflictKept = 0.0;
     int64_t RepeatedFaces = 0; // TIN faces over the same three points as an earlier one
     int64_t Overlaps = 0;      // mesh points an overlapping face covered again (the first kept)
+    std::string Unit;          // the file's length unit converted to metres ("" for metres)
 };
 
 // A layer boundary and the imported meshes it does not cover: new ones are left without an

@@ -13,13 +13,19 @@
 #include "platform/FileUtil.h"
 
 #include <expat.h>
+#include <iconv.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -29,7 +35,20 @@ constexpr size_t kMaxMarkup = 16 << 20; // one tag, comment or instruction, attr
 constexpr size_t kMaxName = 256;        // bytes of a surface name kept
 constexpr size_t kMaxId = 256;          // bytes of a point id
 
-enum class TElem { Other, Surface, Definition, Pnts, P, Faces, F, CgPoints, CgPoint };
+enum class TElem {
+    Other,
+    Units,
+    Metric,
+    Imperial,
+    Surface,
+    Definition,
+    Pnts,
+    P,
+    Faces,
+    F,
+    CgPoints,
+    CgPoint
+};
 
 TElem ElemOf(const char* name) {
     if (const char* colon = std::strrchr(name, ':'))
@@ -37,10 +56,17 @@ TElem ElemOf(const char* name) {
     static const struct {
         const char* Name;
         TElem Elem;
-    } names[] = {{"Surface", TElem::Surface},   {"Definition", TElem::Definition},
-                 {"Pnts", TElem::Pnts},         {"P", TElem::P},
-                 {"Faces", TElem::Faces},       {"F", TElem::F},
-                 {"CgPoints", TElem::CgPoints}, {"CgPoint", TElem::CgPoint}};
+    } names[] = {{"Units", TElem::Units},
+                 {"Metric", TElem::Metric},
+                 {"Imperial", TElem::Imperial},
+                 {"Surface", TElem::Surface},
+                 {"Definition", TElem::Definition},
+                 {"Pnts", TElem::Pnts},
+                 {"P", TElem::P},
+                 {"Faces", TElem::Faces},
+                 {"F", TElem::F},
+                 {"CgPoints", TElem::CgPoints},
+                 {"CgPoint", TElem::CgPoint}};
     for (const auto& n : names)
         if (std::strcmp(name, n.Name) == 0)
             return n.Elem;
@@ -51,6 +77,149 @@ const char* Attr(const char** atts, const char* name) {
     for (int i = 0; atts[i]; i += 2)
         if (std::strcmp(atts[i], name) == 0)
             return atts[i + 1];
+    return nullptr;
+}
+
+// The lengths of LandXML's linearUnit, as the ratio to a metre (num / den, so that a length
+// given in whole units of a foot-based measure comes out exact), and how the summary names it.
+struct TLinearUnit {
+    const char* Name;
+    double Num, Den;
+    const char* Shown; // "" for the metre
+};
+const TLinearUnit kLinearUnits[] = {
+    {"meter", 1, 1, ""},
+    {"millimeter", 1, 1000, "mm"},
+    {"centimeter", 1, 100, "cm"},
+    {"kilometer", 1000, 1, "km"},
+    {"foot", 3048, 10000, "フィート"},
+    {"USSurveyFoot", 1200, 3937, "米国測量フィート"},
+    {"inch", 254, 10000, "インチ"},
+    {"mile", 1609344, 1000, "マイル"},
+};
+
+const TLinearUnit* FindLinearUnit(const char* name) {
+    for (const TLinearUnit& u : kLinearUnits)
+        if (strcasecmp(u.Name, name) == 0)
+            return &u;
+    return nullptr;
+}
+
+// The Japanese code pages expat does not know, as its multi-byte maps: a table of the
+// characters each byte sequence stands for, built once from iconv. Code page 932 goes through
+// the conversion the project files use, so that its vendor characters (①, ㈱) read too.
+struct TMultiByteCode {
+    int Map[256];                // expat's: the character, -1 invalid, -n the start of n bytes
+    std::vector<int32_t> Double; // lead·256 + trail: the character or -1
+    std::vector<int32_t> Triple; // EUC-JP's 0x8F + two bytes
+};
+
+// The one character a UTF-8 text holds, or -1.
+int32_t OnlyCharacter(const std::string& u) {
+    const auto c = [&](size_t i) { return static_cast<unsigned char>(u[i]); };
+    if (u.size() == 1 && c(0) < 0x80)
+        return c(0);
+    if (u.size() == 2 && (c(0) & 0xE0) == 0xC0)
+        return (c(0) & 0x1F) << 6 | (c(1) & 0x3F);
+    if (u.size() == 3 && (c(0) & 0xF0) == 0xE0)
+        return (c(0) & 0x0F) << 12 | (c(1) & 0x3F) << 6 | (c(2) & 0x3F);
+    if (u.size() == 4 && (c(0) & 0xF8) == 0xF0)
+        return (c(0) & 0x07) << 18 | (c(1) & 0x3F) << 12 | (c(2) & 0x3F) << 6 | (c(3) & 0x3F);
+    return -1;
+}
+
+// A byte sequence's character through a conversion that writes '?' for what it cannot read.
+int32_t CharacterOf(const std::function<std::string(std::string_view)>& toUtf8,
+                    std::string_view bytes) {
+    const int32_t c = OnlyCharacter(toUtf8(bytes));
+    return c == '?' || c < 0x20 ? -1 : c;
+}
+
+const TMultiByteCode& Cp932Code() {
+    static const TMultiByteCode code = [] {
+        TMultiByteCode m;
+        m.Double.assign(1 << 16, -1);
+        for (int b = 0; b < 256; ++b) {
+            const char one[1] = {static_cast<char>(b)};
+            m.Map[b] = b < 0x80 ? b
+                       : IsCp932LeadByte(static_cast<unsigned char>(b))
+                           ? -2
+                           : CharacterOf(Cp932ToUtf8, {one, 1});
+            if (m.Map[b] != -2)
+                continue;
+            for (int t = 0x40; t <= 0xFC; ++t) {
+                const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
+                m.Double[static_cast<size_t>(b << 8 | t)] = CharacterOf(Cp932ToUtf8, {two, 2});
+            }
+        }
+        return m;
+    }();
+    return code;
+}
+
+// EUC-JP's table by iconv (the library's conversion has only code page 932): two bytes of
+// JIS X 0208 or a half-width kana after 0x8E, three of JIS X 0212 after 0x8F.
+const TMultiByteCode& EucJpCode() {
+    static const TMultiByteCode code = [] {
+        TMultiByteCode m;
+        m.Double.assign(1 << 16, -1);
+        m.Triple.assign(1 << 16, -1);
+        for (int b = 0; b < 256; ++b)
+            m.Map[b] = b < 0x80                                ? b
+                       : b == 0x8E || (b >= 0xA1 && b <= 0xFE) ? -2
+                       : b == 0x8F                             ? -3
+                                                               : -1;
+        const iconv_t cd = iconv_open("UTF-8", "EUC-JP");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return m; // without it every sequence is refused, and the file with it
+        const auto toUtf8 = [cd](std::string_view in) {
+            char out[16];
+            char* from = const_cast<char*>(in.data());
+            char* to = out;
+            size_t left = in.size(), room = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &from, &left, &to, &room) == static_cast<size_t>(-1) || left > 0)
+                return std::string("?");
+            return std::string(out, sizeof out - room);
+        };
+        for (int t = 0xA1; t <= 0xDF; ++t) {
+            const char two[2] = {'\x8E', static_cast<char>(t)};
+            m.Double[static_cast<size_t>(0x8E << 8 | t)] = CharacterOf(toUtf8, {two, 2});
+        }
+        for (int l = 0xA1; l <= 0xFE; ++l)
+            for (int t = 0xA1; t <= 0xFE; ++t) {
+                const char three[3] = {'\x8F', static_cast<char>(l), static_cast<char>(t)};
+                const auto at = static_cast<size_t>(l << 8 | t);
+                m.Double[at] = CharacterOf(toUtf8, {three + 1, 2});
+                m.Triple[at] = CharacterOf(toUtf8, {three, 3});
+            }
+        iconv_close(cd);
+        return m;
+    }();
+    return code;
+}
+
+int XMLCALL MultiByteCharacter(void* data, const char* s) {
+    const auto& m = *static_cast<const TMultiByteCode*>(data);
+    const auto b = [&](int i) { return static_cast<size_t>(static_cast<unsigned char>(s[i])); };
+    if (m.Map[b(0)] == -3)
+        return m.Triple[b(1) << 8 | b(2)];
+    return m.Double[b(0) << 8 | b(1)];
+}
+
+// The code for an encoding's name in an XML declaration, as it is commonly spelt.
+const TMultiByteCode* JapaneseCode(const char* name) {
+    std::string key;
+    for (const char* c = name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    for (const char* n : {"SHIFTJIS", "SJIS", "XSJIS", "MSKANJI", "CSSHIFTJIS", "WINDOWS31J",
+                          "CSWINDOWS31J", "CP932", "MS932", "IBM943", "XMSCP932"})
+        if (key == n)
+            return &Cp932Code();
+    for (const char* n : {"EUCJP", "XEUCJP", "EUCJPMS", "CSEUCPKDFMTJAPANESE"})
+        if (key == n)
+            return &EucJpCode();
     return nullptr;
 }
 
@@ -89,6 +258,7 @@ public:
         XML_SetEntityDeclHandler(FParser, &EntityDecl);
         XML_SetExternalEntityRefHandler(FParser, &ExternalEntity);
         XML_SetParamEntityParsing(FParser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetUnknownEncodingHandler(FParser, &UnknownEncoding, this);
         FFile.Path = Path;
         FFile.Kind = TSurveyFileKind::LandXml;
     }
@@ -125,6 +295,7 @@ public:
             FCg.Name = "CgPoints";
             FFile.Surfaces.push_back(std::move(FCg));
         }
+        ToMetres();
         // A surface is chosen by its name: a repeated name gets its place among its namesakes.
         std::unordered_set<std::string> seen;
         std::unordered_map<std::string, int64_t> next; // the number a name's next repeat tries
@@ -142,6 +313,23 @@ public:
     }
 
 private:
+    // Every length in metres, whichever unit the file declared (a declaration may in principle
+    // follow the data, so this waits for the end).
+    void ToMetres() {
+        if (!FUnit || FUnit->Num == FUnit->Den)
+            return;
+        FFile.Unit = FUnit->Shown;
+        const double num = FUnit->Num, den = FUnit->Den;
+        for (TSurveySurface& s : FFile.Surfaces)
+            for (TSurveyPoint& p : s.Points)
+                for (double* v : {&p.N, &p.E, &p.Z}) {
+                    *v = *v * num / den;
+                    if (std::fabs(*v) > MaxSurveyCoordinate)
+                        throw EFailure(ShownFileName(FPath) +
+                                       StrFormat(" の座標が m にして大きすぎます（%.0f m）。", *v));
+                }
+    }
+
     [[noreturn]] void Raise() {
         const long long line = static_cast<long long>(XML_GetCurrentLineNumber(FParser));
         const std::string what = FError.empty()
@@ -213,6 +401,21 @@ private:
         FText.clear();
         FCollect = false;
         switch (e) {
+        case TElem::Units:
+            FInUnits = true;
+            break;
+        case TElem::Metric:
+        case TElem::Imperial: {
+            const char* u = Attr(atts, "linearUnit");
+            if (!FInUnits || !u || FUnit)
+                break;
+            FUnit = FindLinearUnit(u);
+            if (!FUnit)
+                return Stop("長さの単位 " + Quote(u) +
+                            " は読めません（meter、millimeter、centimeter、kilometer、foot、"
+                            "USSurveyFoot、inch、mile が読めます）。");
+            break;
+        }
         case TElem::Surface: {
             FSurface = std::make_unique<TSurveySurface>();
             const char* n = Attr(atts, "name");
@@ -264,6 +467,9 @@ private:
         const bool collected = FCollect;
         FCollect = false;
         switch (e) {
+        case TElem::Units:
+            FInUnits = false;
+            break;
         case TElem::Surface:
             if (FSurface && FSurface->IsTin)
                 FFile.Surfaces.push_back(std::move(*FSurface));
@@ -348,6 +554,22 @@ private:
                                    const char*, const char*, const char*) {
         static_cast<TLandXmlReader*>(u)->Stop("実体宣言を含む XML は、安全のため読み込みません。");
     }
+    static int XMLCALL UnknownEncoding(void* u, const XML_Char* name, XML_Encoding* info) {
+        const TMultiByteCode* code = JapaneseCode(name);
+        if (!code) {
+            auto* r = static_cast<TLandXmlReader*>(u);
+            if (r->FError.empty())
+                r->FError = "文字コード " + r->Quote(name) +
+                            " の XML は読めません（読めるのは UTF-8、UTF-16、Shift_JIS、EUC-JP "
+                            "です）。UTF-8 で保存し直してください。";
+            return XML_STATUS_ERROR;
+        }
+        std::copy(std::begin(code->Map), std::end(code->Map), info->map);
+        info->data = const_cast<TMultiByteCode*>(code);
+        info->convert = &MultiByteCharacter;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
     static int XMLCALL ExternalEntity(XML_Parser, const char*, const char*, const char*,
                                       const char*) {
         return XML_STATUS_ERROR;
@@ -367,6 +589,8 @@ private:
     int FDepth = 0;    // elements open
     bool FInTin = false;
     bool FCollect = false;
+    bool FInUnits = false;
+    const TLinearUnit* FUnit = nullptr; // the file's first linearUnit (none: metres)
 };
 
 } // namespace
