@@ -554,13 +554,24 @@ struct TUV {
     double U, V;
 };
 
+// Grid units a survey point may be off a mesh position, or a mesh position off a face, and
+// still be on it: far below survey precision, far above the rounding of (E − E0) / span.
+constexpr double kOnGrid = 1e-6;
+
+// A coordinate within kOnGrid of a whole number is that number: a survey point on a mesh
+// position gives that mesh point whatever the binary rounding of its offset from the origin.
+double OnGrid(double x) {
+    const double r = std::nearbyint(x);
+    return std::fabs(x - r) <= kOnGrid ? r : x;
+}
+
 std::vector<TUV> ToGrid(const std::vector<TSurveyPoint>& pts, const TMeshFrame& f) {
     double c, s;
     CosSin(f.Angle, c, s);
     std::vector<TUV> uv(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {
         const double de = pts[i].E - f.E0, dn = pts[i].N - f.N0;
-        uv[i] = {(de * c + dn * s) / f.Span, (dn * c - de * s) / f.Span};
+        uv[i] = {OnGrid((de * c + dn * s) / f.Span), OnGrid((dn * c - de * s) / f.Span)};
     }
     return uv;
 }
@@ -592,6 +603,24 @@ double AlongEdge(const TUV& p, const TUV& q, double zp, double zq, double u, dou
     const double du = q.U - p.U, dv = q.V - p.V;
     const double t = std::fabs(du) >= std::fabs(dv) ? (u - p.U) / du : (v - p.V) / dv;
     return zp + t * (zq - zp);
+}
+
+// A grid point just outside a face (its weight w for side p-q negative): within kOnGrid of
+// that side it is on the face, with the height of the nearest point of the side. Keeps the
+// nearest such side in best and z.
+void NearSide(const TUV& p, const TUV& q, double zp, double zq, double w, double u, double v,
+              double& best, double& z) {
+    if (!(w < 0))
+        return;
+    const double du = q.U - p.U, dv = q.V - p.V, len2 = du * du + dv * dv;
+    if (w * w > kOnGrid * kOnGrid * len2)
+        return; // farther than that from the side's line
+    const double t = std::clamp(((u - p.U) * du + (v - p.V) * dv) / len2, 0.0, 1.0);
+    const double d = std::hypot(u - (p.U + t * du), v - (p.V + t * dv));
+    if (d <= kOnGrid && d < best) {
+        best = d;
+        z = zp + t * (zq - zp);
+    }
 }
 
 } // namespace
@@ -700,6 +729,12 @@ int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyG
     // corner by the triangles around it: three a triangle in all.
     const int64_t mostHits = 2 * Grid.NI * Grid.NJ + 3 * static_cast<int64_t>(count) + 1024;
     int64_t hits = 0, overlaps = 0;
+    const std::string overlapping = (What.empty() ? What : What + ": ") +
+                                    "三角形どうしが大きく重なり合い、同じメッシュ点を何度も"
+                                    "覆っています。三角形網を確かめてください。";
+    // Grid points just outside a face, in the order of the faces: the first one's height is
+    // used where no face covers the point.
+    std::vector<std::pair<size_t, double>> near;
     // Grid points and rows looked at; Progress is asked each SurveySampleStep of them.
     int64_t work = 0, ask = 0;
     const auto poll = [&](size_t n, double part) {
@@ -736,9 +771,13 @@ int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyG
                                     std::fabs(b.V), std::fabs(c.V)});
         for (double v = v0; v <= v1; v += 1.0) {
             double lo = INFINITY, hi = -INFINITY;
-            RowCrossing(a, b, v, lo, hi);
-            RowCrossing(b, c, v, lo, hi);
-            RowCrossing(a, c, v, lo, hi);
+            // The rows just above and below reach the grid points within kOnGrid of a side
+            // that runs nearly along the row.
+            for (const double at : {v - kOnGrid, v, v + kOnGrid}) {
+                RowCrossing(a, b, at, lo, hi);
+                RowCrossing(b, c, at, lo, hi);
+                RowCrossing(a, c, at, lo, hi);
+            }
             const double r0 = std::max(u0, std::ceil(lo - slack));
             const double r1 = std::min(u1, std::floor(hi + slack));
             const double part = (v - v0) / (v1 - v0 + 1.0);
@@ -756,12 +795,23 @@ int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyG
                     const double wc = s * EdgeSide(a, b, u, v);  // weight of c
                     const double wa = s * EdgeSide(b, c, u, v);  // weight of a
                     const double wb = -s * EdgeSide(a, c, u, v); // weight of b
-                    if (wa < 0 || wb < 0 || wc < 0)
+                    if (wa < 0 || wb < 0 || wc < 0) {
+                        // Just outside: kept aside, for a grid point no face covers.
+                        double best = INFINITY, zn = 0.0;
+                        NearSide(a, b, za, zb, wc, u, v, best, zn);
+                        NearSide(b, c, zb, zc, wa, u, v, best, zn);
+                        NearSide(a, c, za, zc, wb, u, v, best, zn);
+                        if (best == INFINITY)
+                            continue;
+                        if (++hits > mostHits)
+                            throw EFailure(overlapping);
+                        near.push_back({static_cast<size_t>(row - Grid.Z.data()) +
+                                            static_cast<size_t>(static_cast<int64_t>(u) - Grid.I0),
+                                        zn});
                         continue;
+                    }
                     if (++hits > mostHits)
-                        throw EFailure((What.empty() ? What : What + ": ") +
-                                       "三角形どうしが大きく重なり合い、同じメッシュ点を何度も"
-                                       "覆っています。三角形網を確かめてください。");
+                        throw EFailure(overlapping);
                     double& z = row[static_cast<int64_t>(u) - Grid.I0];
                     if (!std::isnan(z)) {
                         // Taken by an earlier triangle: on a shared side or corner, or else
@@ -788,5 +838,8 @@ int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyG
             }
         }
     }
+    for (const auto& [at, z] : near)
+        if (std::isnan(Grid.Z[at]))
+            Grid.Z[at] = z;
     return overlaps;
 }

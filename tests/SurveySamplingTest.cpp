@@ -41,6 +41,30 @@ double AlongEdge(const TUV& p, const TUV& q, double zp, double zq, double u, dou
     return zp + t * (zq - zp);
 }
 
+// Within a millionth of a grid step a survey point is on a mesh position and a mesh position on
+// a face's side; the nearest point of that side gives the height.
+constexpr double kOnGrid = 1e-6;
+
+double OnGrid(double x) {
+    const double r = std::nearbyint(x);
+    return std::fabs(x - r) <= kOnGrid ? r : x;
+}
+
+void NearSide(const TUV& p, const TUV& q, double zp, double zq, double w, double u, double v,
+              double& best, double& z) {
+    if (!(w < 0))
+        return;
+    const double du = q.U - p.U, dv = q.V - p.V, len2 = du * du + dv * dv;
+    if (w * w > kOnGrid * kOnGrid * len2)
+        return;
+    const double t = std::clamp(((u - p.U) * du + (v - p.V) * dv) / len2, 0.0, 1.0);
+    const double d = std::hypot(u - (p.U + t * du), v - (p.V + t * dv));
+    if (d <= kOnGrid && d < best) {
+        best = d;
+        z = zp + t * (zq - zp);
+    }
+}
+
 void BoxWalk(const TSurveyTin& tin, const TMeshFrame& f, TSurveyGrid& g) {
     g.Z.assign(static_cast<size_t>(g.NI * g.NJ), std::numeric_limits<double>::quiet_NaN());
     // The angles below are no quarter turns but 0, which the import takes as exact too.
@@ -50,8 +74,10 @@ void BoxWalk(const TSurveyTin& tin, const TMeshFrame& f, TSurveyGrid& g) {
     std::vector<TUV> uv;
     for (const TSurveyPoint& p : tin.Points) {
         const double de = p.E - f.E0, dn = p.N - f.N0;
-        uv.push_back({(de * c + dn * s) / f.Span, (dn * c - de * s) / f.Span});
+        uv.push_back({OnGrid((de * c + dn * s) / f.Span), OnGrid((dn * c - de * s) / f.Span)});
     }
+    // The first face a grid point is just outside of, for a point no face covers.
+    std::vector<double> near = g.Z;
     for (std::array<int32_t, 3> t : tin.Triangles) {
         std::sort(t.begin(), t.end());
         const TUV &a = uv[size_t(t[0])], &b = uv[size_t(t[1])], &cc = uv[size_t(t[2])];
@@ -72,8 +98,16 @@ void BoxWalk(const TSurveyTin& tin, const TMeshFrame& f, TSurveyGrid& g) {
                     continue;
                 const double wc = sg * EdgeSide(a, b, u, v), wa = sg * EdgeSide(b, cc, u, v),
                              wb = -sg * EdgeSide(a, cc, u, v);
-                if (wa < 0 || wb < 0 || wc < 0)
+                if (wa < 0 || wb < 0 || wc < 0) {
+                    double best = INFINITY, zn = 0.0;
+                    NearSide(a, b, za, zb, wc, u, v, best, zn);
+                    NearSide(b, cc, zb, zc, wa, u, v, best, zn);
+                    NearSide(a, cc, za, zc, wb, u, v, best, zn);
+                    double& n = near[size_t(&z - g.Z.data())];
+                    if (best != INFINITY && std::isnan(n))
+                        n = zn;
                     continue;
+                }
                 if (wb == 0 && wc == 0)
                     z = za;
                 else if (wa == 0 && wc == 0)
@@ -90,6 +124,9 @@ void BoxWalk(const TSurveyTin& tin, const TMeshFrame& f, TSurveyGrid& g) {
                     z = (wa * za + wb * zb + wc * zc) / (wa + wb + wc);
             }
     }
+    for (size_t k = 0; k < g.Z.size(); ++k)
+        if (std::isnan(g.Z[k]))
+            g.Z[k] = near[k];
 }
 
 TSurveySurface Tin(std::vector<TSurveyPoint> points, std::vector<std::array<int32_t, 3>> faces) {
@@ -512,4 +549,90 @@ TEST_F(SurveySampling, MemoryLimitIsToldBeforeSampling) {
     EXPECT_EQ(calls, 0);
     o.MemoryLimit = 4'000'000;
     EXPECT_EQ(TSurveyImport(d, o).Summary().NewMeshes, 101 * 101);
+}
+
+namespace {
+
+// Where mesh point (i, j) of a frame stands in the survey plane.
+TSurveyPoint MeshPoint(const TMeshFrame& f, double i, double j, double z) {
+    const double r = f.Angle * (3.14159265358979323846 / 180.0);
+    return {f.N0 + f.Span * (i * std::sin(r) + j * std::cos(r)),
+            f.E0 + f.Span * (i * std::cos(r) - j * std::sin(r)), z};
+}
+
+} // namespace
+
+// A survey point on a mesh position gives that mesh point, however (E − E0) / span rounds: a
+// 3 × 3 site whose far row and column cross ±8192, 16384, 32768 or 65536 m from an origin with
+// millimetres keeps all nine points and their fill (plan 1 m above the ground).
+TEST_F(SurveySampling, FarRowAndColumnAreKept) {
+    const struct {
+        TMeshFrame frame;
+        int64_t fill; // m³, each mesh's rounded
+    } cases[] = {
+        {{5000.010, 16364.010, 0, 10}, 900},       {{-8211.370, -8211.370, 0, 10}, 900},
+        {{32748.123, 32761.457, 0, 7.3}, 477},     {{65520.004, 65521.333, 0, 15.7}, 2214},
+        {{16370.010, 16364.010, 30, 10}, 900},     {{-8200.555, 65530.017, 135, 20}, 3600},
+        {{32760.321, -8190.009, -17.5, 7.3}, 477}, {{65523.655, 16380.790, 90, 10}, 900},
+    };
+    for (const auto& c : cases) {
+        const TMeshFrame& f = c.frame;
+        // Unturned sites as surveyors write them, to the millimetre; turned ones in full.
+        std::string ground, plan;
+        char buf[128];
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const TSurveyPoint p = MeshPoint(f, i, j, 0.0);
+                std::snprintf(buf, sizeof buf, f.Angle == 0 ? "%.3f,%.3f," : "%.17g,%.17g,", p.N,
+                              p.E);
+                ground += buf + std::string("10\n");
+                plan += buf + std::string("11\n");
+            }
+        TInputData d;
+        d.SetMeshSpan(f.Span);
+        d.SetPhase(TPhase::BaseData, true);
+        TSurveyImportOptions o;
+        o.Frame = f;
+        o.Ground.Path = Write("g.csv", ground);
+        o.HasPlan = true;
+        o.Plan.Path = Write("p.csv", plan);
+        const TSurveyImport imp(d, o);
+        EXPECT_EQ(imp.Summary().NewMeshes, 9) << f.E0 << " " << f.Angle;
+        EXPECT_EQ(imp.Summary().PlanNotCovered, 0) << f.E0 << " " << f.Angle;
+        imp.Apply(d);
+        d.Calcrate();
+        EXPECT_EQ(d.GetCalcTotals().BV[0], c.fill) << f.E0 << " " << f.Angle;
+    }
+}
+
+// A face's side that runs through mesh positions covers them even where the rounding puts them
+// a hair outside, with the side's heights: a triangle over a plane whose long side is the grid
+// diagonal, its corners off the grid, in turned frames far from zero.
+TEST(SurveyRows, SidesThroughMeshPositionsCoverThem) {
+    const TMeshFrame frames[] = {
+        {-35210.37, 16379.013, 30, 7.3},   {65530.9, -8190.3, -45, 10},
+        {32761.11, 32767.77, 217.5, 0.75}, {16383.3, 65535.1, 123, 3.3},
+        {-8191.7, 8190.9, 60, 20},         {1e5 + 0.1, -2e5 + 0.7, 45, 1.1}};
+    const auto plane = [](double n, double e) { return 3.0 + 0.01 * n - 0.02 * e; };
+    for (const TMeshFrame& f : frames) {
+        TSurveySurface s = Tin({}, {{0, 1, 2}});
+        for (const auto& [i, j] : {std::pair{-0.5, -0.5}, {3.5, 3.5}, {3.5, -0.5}}) {
+            TSurveyPoint p = MeshPoint(f, i, j, 0.0);
+            p.Z = plane(p.N, p.E);
+            s.Points.push_back(p);
+        }
+        const TSurveyTin tin = BuildSurveyTin(s, 0.0, "t");
+        TSurveyGrid g = SurveyGridBox(tin, f);
+        SampleSurveyTin(tin, f, g);
+        int covered = 0;
+        for (int64_t j = g.J0; j < g.J0 + g.NJ; ++j)
+            for (int64_t i = g.I0; i < g.I0 + g.NI; ++i) {
+                if (std::isnan(g.At(i, j)))
+                    continue;
+                ++covered;
+                const TSurveyPoint p = MeshPoint(f, double(i), double(j), 0.0);
+                EXPECT_NEAR(g.At(i, j), plane(p.N, p.E), 1e-6) << f.Angle << " " << i << "," << j;
+            }
+        EXPECT_EQ(covered, 10) << "angle " << f.Angle; // 1 + 2 + 3 + 4 below the diagonal
+    }
 }
