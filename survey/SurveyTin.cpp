@@ -531,6 +531,24 @@ void DropLongEdges(TSurveyTin& tin, double MaxEdge, const std::string& What) {
         throw EFailure(What + ": 最大辺長より短い辺だけの三角形がありません。");
 }
 
+// Refuses a surface whose triangles all have no area (their corners on a line or repeated): it
+// covers no mesh point, and the origin or the span are not to blame.
+void RefuseFlat(const TSurveyTin& tin, const std::string& What, const std::string& Name) {
+    const auto& P = tin.Points;
+    for (const TTriangle& t : tin.Triangles) {
+        const TSurveyPoint &a = P[static_cast<size_t>(t[0])], &b = P[static_cast<size_t>(t[1])],
+                           &c = P[static_cast<size_t>(t[2])];
+        const double area2 = (b.E - a.E) * (c.N - a.N) - (b.N - a.N) * (c.E - a.E);
+        // Within the rounding of the corners' coordinates, a line is a line.
+        const double longest = std::max({EdgeLength(a, b), EdgeLength(b, c), EdgeLength(c, a)});
+        if (std::fabs(area2) > 1e-12 * longest * longest)
+            return;
+    }
+    throw EFailure(What + (Name.empty() ? std::string() : " の面「" + Name + "」") +
+                   ": 面積のある三角形が 1 つもありません（三角形の頂点がすべて一直線上にあるか"
+                   "重なっています）。三角形網を確かめてください。");
+}
+
 // cos and sin of an angle in degrees, exact at the quarter turns.
 void CosSin(double deg, double& c, double& s) {
     const double r = std::fmod(deg, 360.0);
@@ -636,6 +654,7 @@ TSurveyTin BuildSurveyTin(const TSurveySurface& Surface, double MaxEdge, const s
             throw EFailure(What + " の面「" + Surface.Name + "」に三角形がありません。");
         tin.Triangles = WithoutRepeats(Surface.Triangles, tin.RepeatedFaces);
         DropLongEdges(tin, MaxEdge, What);
+        RefuseFlat(tin, What, Surface.Name);
         return tin;
     }
 

@@ -636,3 +636,32 @@ TEST(SurveyRows, SidesThroughMeshPositionsCoverThem) {
         EXPECT_EQ(covered, 10) << "angle " << f.Angle; // 1 + 2 + 3 + 4 below the diagonal
     }
 }
+
+// A TIN whose faces all lack an area covers no mesh point: the file and surface are named with
+// that fault, not the origin or the span.
+TEST_F(SurveySampling, FacesWithoutAreaAreNamed) {
+    const TSurveySurface flats[] = {
+        // corners on one line, at survey decimals
+        Tin({{0.1, 0.1, 1}, {10.1, 10.1, 2}, {20.1, 20.1, 3}, {35.7, 35.7, 4}},
+            {{0, 1, 2}, {1, 3, 2}}),
+        // a corner given twice
+        Tin({{0, 0, 1}, {0, 10, 2}, {10, 10, 3}}, {{0, 0, 1}, {1, 2, 2}}),
+    };
+    for (const TSurveySurface& flat : flats) {
+        TInputData d;
+        d.SetMeshSpan(10.0);
+        TSurveyImportOptions o;
+        o.Frame = {0, 0, 0, 10.0};
+        o.Ground = Source("flat.xml", flat);
+        try {
+            TSurveyImport(d, o);
+            ADD_FAILURE() << "imported a TIN without area";
+        } catch (const EFailure& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("flat.xml の面「t」: 面積のある三角形が 1 つもありません"),
+                      std::string::npos)
+                << m;
+            EXPECT_EQ(m.find("原点"), std::string::npos) << m;
+        }
+    }
+}
