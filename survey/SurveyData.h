@@ -35,6 +35,9 @@ struct TSurveySurface {
     std::vector<TSurveyPoint> Points;
     std::vector<std::array<int32_t, 3>> Triangles; // indexes into Points (TIN only)
     int64_t SkippedFaces = 0;                      // invisible faces (i="1") left out
+    // Why the surface cannot be used and the line ("" when it can); it then holds no points.
+    std::string Fault;
+    int64_t FaultLine = 0;
 };
 
 // What was read from one file: its surfaces and what was passed over.

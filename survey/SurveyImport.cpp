@@ -36,8 +36,14 @@ const TSurveySurface& PickSurface(const TSurveyFile& f, const TSurveySource& src
     const std::string& name = !src.Surface.empty() || f.Surfaces.size() == 1 ? src.Surface : common;
     if (!name.empty()) {
         for (const TSurveySurface& s : f.Surfaces)
-            if (s.Name == name)
+            if (s.Name == name) {
+                if (!s.Fault.empty())
+                    throw EFailure(
+                        StrFormat("%s の %lld 行目（面「%s」）: ", ShownFileName(src.Path).c_str(),
+                                  static_cast<long long>(s.FaultLine), s.Name.c_str()) +
+                        s.Fault);
                 return s;
+            }
         if (f.Kind == TSurveyFileKind::LandXml)
             throw EFailure(ShownFileName(src.Path) + " に面「" + SurveyShortText(name, 256) +
                            "」がありません（あるのは" + Join(SurveySurfaceNames(f)) + "）。");
@@ -103,6 +109,9 @@ TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o,
     m.InvisibleFaces = s.SkippedFaces;
     m.RepeatedFaces = r.Tin.RepeatedFaces;
     m.Unit = f.Unit;
+    for (const TSurveySurface& u : f.Surfaces)
+        if (!u.Fault.empty())
+            m.Unreadable.push_back(SurveySurfaceFault(u));
     r.Surface = !src.Surface.empty() || f.Surfaces.size() == 1 ? src.Surface : o.CommonSurface;
     for (const TSurveyPoint& q : r.Tin.Points)
         r.Box.Add(q.N, q.E);
@@ -203,6 +212,11 @@ void SurfaceLines(std::string& out, const char* role, const TSurveySurfaceSummar
                      static_cast<long long>(s.Triangles));
     if (!s.Unit.empty())
         out += "  単位: " + s.Unit + " → m\n";
+    // A file may hold thousands of surfaces: the first few are named.
+    for (size_t k = 0; k < s.Unreadable.size() && k < 5; ++k)
+        out += "  読めない面" + s.Unreadable[k] + "は使いません。\n";
+    if (s.Unreadable.size() > 5)
+        out += StrFormat("  ほかに読めない面が %zu 面あります。\n", s.Unreadable.size() - 5);
     if (s.Duplicates > 0)
         out += StrFormat("  位置の重なる点 %lld 点を除きました（うち高さの違うもの %lld 点）。\n",
                          static_cast<long long>(s.Duplicates), static_cast<long long>(s.Conflicts));
@@ -238,6 +252,14 @@ bool ParseDouble(std::string_view s, double& v) {
 }
 
 } // namespace
+
+std::string SurveySurfaceFault(const TSurveySurface& Surface) {
+    std::string why = Surface.Fault;
+    if (why.size() >= 3 && why.compare(why.size() - 3, 3, "。") == 0)
+        why.resize(why.size() - 3);
+    return "「" + Surface.Name + "」（" + std::to_string(Surface.FaultLine) + " 行目: " + why +
+           "）";
+}
 
 std::vector<std::string> SurveySurfaceNames(const TSurveyFile& File) {
     std::vector<std::string> names;

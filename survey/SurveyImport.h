@@ -43,6 +43,8 @@ struct TSurveySurfaceSummary {
     int64_t RepeatedFaces = 0; // TIN faces over the same three points as an earlier one
     int64_t Overlaps = 0;      // mesh points an overlapping face covered again (the first kept)
     std::string Unit;          // the file's length unit converted to metres ("" for metres)
+    // The file's other surfaces that cannot be used, as SurveySurfaceFault names them.
+    std::vector<std::string> Unreadable;
 };
 
 // A layer boundary and the imported meshes it does not cover: new ones are left without an
@@ -70,6 +72,8 @@ std::string SurveyImportSummaryText(const TSurveyImportSummary& Summary);
 
 // The names of the surfaces in a file ("" for point and SIMA files), for the dialog's choice.
 std::vector<std::string> SurveySurfaceNames(const TSurveyFile& File);
+// A surface that cannot be used, by name, line and reason: "「名前」（12 行目: 理由）".
+std::string SurveySurfaceFault(const TSurveySurface& Surface);
 
 class TSurveyImport {
 public:

@@ -295,6 +295,14 @@ public:
             FCg.Name = "CgPoints";
             FFile.Surfaces.push_back(std::move(FCg));
         }
+        // Surfaces that cannot be used are named when one is asked for; a file of nothing else
+        // is refused at once.
+        if (!FFile.Surfaces.empty() &&
+            std::all_of(FFile.Surfaces.begin(), FFile.Surfaces.end(),
+                        [](const TSurveySurface& s) { return !s.Fault.empty(); }))
+            throw EFailure(StrFormat("%s の %lld 行目: ", ShownFileName(FPath).c_str(),
+                                     static_cast<long long>(FFile.Surfaces[0].FaultLine)) +
+                           FFile.Surfaces[0].Fault);
         ToMetres();
         // A surface is chosen by its name: a repeated name gets its place among its namesakes.
         std::unordered_set<std::string> seen;
@@ -343,33 +351,52 @@ private:
             FError = what;
         XML_StopParser(FParser, XML_FALSE);
     }
+    // A fault within a surface leaves that surface out (it is kept, empty, by name and reason,
+    // so that a file whose other surfaces are sound can still be used); anywhere else it ends
+    // the reading.
+    void Fail(const std::string& what) {
+        if (!FSurface)
+            return Stop(what);
+        if (!FSurface->Fault.empty())
+            return;
+        FSurface->Fault = what;
+        FSurface->FaultLine = static_cast<int64_t>(XML_GetCurrentLineNumber(FParser));
+        FSurface->Points = {};
+        FSurface->Triangles = {};
+    }
+    bool Broken() const { return FSurface && !FSurface->Fault.empty(); }
+
     std::string Quote(std::string_view s) const { return "「" + SurveyShortText(s, 40) + "」"; }
 
-    bool ParseCoords(std::string_view text, double* v, size_t& n, const char* what) {
+    bool ParseCoords(std::string_view text, double* v, size_t& n, const char* what,
+                     void (TLandXmlReader::*fault)(const std::string&)) {
         std::string_view t[4];
         n = Tokens(text, t, 3);
         if (n > 3) {
-            Stop(StrFormat("%s の座標が 4 つ以上あります（北 東 標高の 3 つです）。", what));
+            (this->*fault)(
+                StrFormat("%s の座標が 4 つ以上あります（北 東 標高の 3 つです）。", what));
             return false;
         }
         for (size_t i = 0; i < n; ++i) {
             const TSurveyNumber r = ParseSurveyNumber(t[i], true, v[i]);
             if (r != TSurveyNumber::Ok) {
-                Stop(std::string(what) + " の座標が" +
-                     (r == TSurveyNumber::WideDigits   ? "全角の数字です（"
-                      : r == TSurveyNumber::OutOfRange ? "大きすぎます（"
-                                                       : "数値ではありません（") +
-                     Quote(t[i]) +
-                     (r == TSurveyNumber::WideDigits ? "）。半角で書いてください。" : "）。"));
+                (this->*fault)(
+                    std::string(what) + " の座標が" +
+                    (r == TSurveyNumber::WideDigits   ? "全角の数字です（"
+                     : r == TSurveyNumber::OutOfRange ? "大きすぎます（"
+                                                      : "数値ではありません（") +
+                    Quote(t[i]) +
+                    (r == TSurveyNumber::WideDigits ? "）。半角で書いてください。" : "）。"));
                 return false;
             }
             if (!std::isfinite(v[i])) {
-                Stop(std::string(what) + " の座標が有限の数値ではありません（" + Quote(t[i]) +
-                     "）。");
+                (this->*fault)(std::string(what) + " の座標が有限の数値ではありません（" +
+                               Quote(t[i]) + "）。");
                 return false;
             }
             if (std::fabs(v[i]) > MaxSurveyCoordinate) {
-                Stop(std::string(what) + " の座標が大きすぎます（" + Quote(t[i]) + "）。");
+                (this->*fault)(std::string(what) + " の座標が大きすぎます（" + Quote(t[i]) +
+                               "）。");
                 return false;
             }
         }
@@ -433,19 +460,19 @@ private:
             break;
         }
         case TElem::P:
-            if (FInTin) {
+            if (FInTin && !Broken()) {
                 const char* id = Attr(atts, "id");
                 if (!id || !*id)
-                    return Stop("点（P）に id がありません。");
+                    return Fail("点（P）に id がありません。");
                 if (std::strlen(id) > kMaxId)
-                    return Stop(
+                    return Fail(
                         StrFormat("点（P）の id が長すぎます（%zu バイトまでです）。", kMaxId));
                 FId = id;
                 FCollect = true;
             }
             break;
         case TElem::F:
-            if (FInTin) {
+            if (FInTin && !Broken()) {
                 const char* inv = Attr(atts, "i");
                 if (inv && std::strcmp(inv, "1") == 0)
                     ++FSurface->SkippedFaces;
@@ -484,15 +511,15 @@ private:
                 break;
             double v[3];
             size_t n;
-            if (!ParseCoords(FText, v, n, "点（P）"))
+            if (!ParseCoords(FText, v, n, "点（P）", &TLandXmlReader::Fail))
                 return;
             if (n != 3)
-                return Stop("点（P）には北 東 標高の 3 つの値が必要です。");
+                return Fail("点（P）には北 東 標高の 3 つの値が必要です。");
             if (FSurface->Points.size() >= INT32_MAX)
-                return Stop("点の数が多すぎます。");
+                return Fail("点の数が多すぎます。");
             const auto index = static_cast<int32_t>(FSurface->Points.size());
             if (!AddId(FId, index))
-                return Stop("点の id " + Quote(FId) + " が 2 度使われています。");
+                return Fail("点の id " + Quote(FId) + " が 2 度使われています。");
             FSurface->Points.push_back({v[0], v[1], v[2]});
             break;
         }
@@ -501,12 +528,12 @@ private:
                 break;
             std::string_view t[4];
             if (Tokens(FText, t, 3) != 3)
-                return Stop("面（F）には 3 つの点の id が必要です。");
+                return Fail("面（F）には 3 つの点の id が必要です。");
             std::array<int32_t, 3> f;
             for (int i = 0; i < 3; ++i) {
                 const int32_t* at = FindId(t[i]);
                 if (!at)
-                    return Stop("面（F）が存在しない点 " + Quote(t[i]) + " を指しています。");
+                    return Fail("面（F）が存在しない点 " + Quote(t[i]) + " を指しています。");
                 f[static_cast<size_t>(i)] = *at;
             }
             FSurface->Triangles.push_back(f);
@@ -515,7 +542,7 @@ private:
         case TElem::CgPoint: {
             double v[3];
             size_t n;
-            if (!ParseCoords(FText, v, n, "CgPoint"))
+            if (!ParseCoords(FText, v, n, "CgPoint", &TLandXmlReader::Stop))
                 return;
             if (n == 3)
                 FCg.Points.push_back({v[0], v[1], v[2]});

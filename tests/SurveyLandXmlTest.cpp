@@ -219,3 +219,38 @@ TEST(SurveyLandXmlEncodings, JapaneseCodePagesReadAsUtf8) {
         EXPECT_NE(m.find(c.message), std::string::npos) << m;
     }
 }
+
+// A surface that cannot be read does not stand in the way of a sound one beside it: it is named
+// in the summary, and refused only when it is the one chosen. A file of nothing else is refused.
+TEST_F(SurveyLandXml, OneBrokenSurfaceLeavesTheOthersUsable) {
+    const auto flat = [](double, double) { return 5.0; };
+    const std::string body = Surface("Existing Ground", 10, 2, flat, "<F>1 2 99</F>\n") +
+                             Surface("Design", 10, 2, flat) +
+                             "<Surface name=\"Old\"><Definition surfType=\"TIN\"><Pnts>"
+                             "<P id=\"1\">0 0</P></Pnts></Definition></Surface>\n";
+    const std::string path = Write("two.xml", Document(body));
+    const TSurveyImport imp = Import(path, "Design", nullptr);
+    EXPECT_EQ(imp.Summary().NewMeshes, 1);
+    const std::string text = SurveyImportSummaryText(imp.Summary());
+    EXPECT_NE(text.find("  読めない面「Existing Ground」（19 行目: 面（F）が存在しない点 「99」 を"
+                        "指しています）は使いません。\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("読めない面「Old」（"), std::string::npos) << text;
+
+    const struct {
+        std::string bytes, surface, message;
+    } refused[] = {
+        {Document(body), "Existing Ground",
+         "two.xml の 19 行目（面「Existing Ground」）: 面（F）が存在しない点 「99」 "
+         "を指しています。"},
+        {Document(body), "Old", "（面「Old」）: 点（P）には北 東 標高の 3 つの値が必要です。"},
+        {Document(Surface("Existing Ground", 10, 2, flat, "<F>1 2 99</F>\n")), "",
+         "two.xml の 19 行目: 面（F）が存在しない点 「99」"},
+    };
+    for (const auto& c : refused) {
+        Write("two.xml", c.bytes);
+        const std::string m = Failure([&] { Import(path, c.surface.c_str(), nullptr); });
+        EXPECT_NE(m.find(c.message), std::string::npos) << m;
+    }
+}
