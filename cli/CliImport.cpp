@@ -10,6 +10,7 @@
 #include "platform/FileUtil.h"
 #include "survey/SurveyImport.h"
 #include "survey/SurveyReader.h"
+#include "survey/SurveySoils.h"
 
 #include <charconv>
 #include <cmath>
@@ -90,10 +91,12 @@ int Import(const TCliArgs& Args) {
         Wrong("原点（北,東）", origin);
 
     TInputData data;
+    std::string soils;
     if (!base.empty()) {
         LoadProject(data, base);
     } else {
         data.SetPhase(TPhase::BaseData, true); // a new project on the standard settings
+        soils = SetNewProjectSoils(data, layers.size());
     }
     if (hasSpan && span != data.MeshSpan()) {
         if (data.GetInputMeshCount() > 0)
@@ -120,7 +123,7 @@ int Import(const TCliArgs& Args) {
         // The sampled heights are let go before the project's bytes are made.
         const TSurveyImport import(data, o);
         import.Apply(data);
-        summary = SurveyImportSummaryText(import.Summary());
+        summary = SurveyImportSummaryText(import.Summary()) + soils;
     }
     const std::string bytes = data.SaveToBytes();
     const std::unique_ptr<TOutputSink> sink = OpenOutput(out);

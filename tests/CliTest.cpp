@@ -964,3 +964,44 @@ TEST(Cli, HeightThatIsNoNumberIsNamed) {
     EXPECT_NE(check.out.find("地盤高"), std::string::npos) << check.out;
     std::remove(project.c_str());
 }
+
+// A project made by import has one soil layer, the first standard soil, and one more for each
+// boundary given: the cut goes there, not to the bottom of five empty standard layers (硬岩).
+TEST(Cli, ImportIntoANewProjectSetsItsSoils) {
+    const auto square = [](const char* name, double z) {
+        std::string s;
+        for (const char* corner : {"0,0", "0,30", "30,0", "30,30"})
+            s += std::string(corner) + "," + std::to_string(z) + "\n";
+        return WriteTemp(name, s);
+    };
+    const std::string high = square("high.csv", 12), low = square("low.csv", 10),
+                      mid = square("mid.csv", 11);
+    const std::string out =
+        ::testing::TempDir() + "doryou-soils-" + std::to_string(getpid()) + ".msh";
+    const struct {
+        std::string boundary, line;
+        std::vector<std::string> cut; // rows of the calculation
+    } cases[] = {
+        {"", "土層: 1 層（普通土）", {"普通土       3,200   0.900     2,880"}},
+        {" --boundary " + mid,
+         "土層: 2 層（普通土、軟岩Ⅰ）",
+         {"普通土       1,600   0.900     1,440", "軟岩Ⅰ        1,600   1.050     1,680"}},
+    };
+    for (const auto& c : cases) {
+        const TCliRun r = Cli("import --ground " + high + " --plan " + low + c.boundary +
+                              " --origin 0,0 --span 10 -o " + out);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        const TCliRun calc = Cli("calc " + out);
+        ASSERT_EQ(calc.code, 0) << calc.err;
+        for (const std::string& row : c.cut)
+            EXPECT_NE(calc.out.find(row), std::string::npos) << calc.out;
+        EXPECT_EQ(calc.out.find("硬岩"), std::string::npos) << calc.out;
+    }
+    // Onto an existing project its soils stay as they are, and no line tells of them.
+    const TCliRun again = Cli("import " + out + " --ground " + high + " --origin 0,0 -o " + out);
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out.find("土層"), std::string::npos) << again.out;
+    for (const std::string& f : {out, high, low, mid})
+        std::remove(f.c_str());
+}
