@@ -17,6 +17,7 @@
 #include "results/CalcOutView.h"
 #include "results/RateCalcUnit.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,8 +52,14 @@ struct ProjectUndo : testing::Test {
     void ShowSummary() {
         sumForm->SetInputData(Project(), nav->UndoStack());
         sumForm->show();
+        Activate();
+    }
+    // The summary is the frame's dialog: while the frame is active, Qt counts the summary
+    // active too (its window's transient parent is), so only the application's active window
+    // tells that the summary's own shortcuts will answer the keys.
+    void Activate() {
         sumForm->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sumForm));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return QApplication::activeWindow() == sumForm; }));
     }
     std::string Table() const {
         std::string s;
@@ -76,8 +83,7 @@ struct ProjectUndo : testing::Test {
     }
     // Ctrl + Key in the summary, which the user has come back to.
     void Keys(Qt::Key Key) {
-        sumForm->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sumForm));
+        Activate();
         QTest::keyClick(sumForm, Key, Qt::ControlModifier);
     }
 };
