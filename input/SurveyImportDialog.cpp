@@ -4,6 +4,7 @@
 #include "controls/ProgressRun.h"
 #include "model/DataUnit.h"
 #include "platform/Failure.h"
+#include "survey/SurveyImport.h"
 #include "survey/SurveyReader.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -189,8 +191,27 @@ void TSurveyImportForm::FileChosen(TFileRow& Row) {
                                                        TSurveyOrder::NorthEast, p);
                              }))
             return;
-        for (const std::string& n : SurveySurfaceNames(file))
-            Row.Surface->addItem(QString::fromStdString(n));
+        // A surface that cannot be read stays in the list, greyed and with its reason, so that
+        // the user sees why it is missing; the first usable one is taken.
+        const std::vector<std::string> names = SurveySurfaceNames(file);
+        int first = -1;
+        for (size_t k = 0; k < names.size(); ++k) {
+            const TSurveySurface& s = file.Surfaces[k];
+            const QString name = QString::fromStdString(names[k]);
+            if (s.Fault.empty()) {
+                Row.Surface->addItem(name);
+                first = first < 0 ? Row.Surface->count() - 1 : first;
+                continue;
+            }
+            Row.Surface->addItem(name + QStringLiteral("（読めません）"));
+            const int at = Row.Surface->count() - 1;
+            Row.Surface->setItemData(at, QString::fromStdString(SurveySurfaceFault(s)),
+                                     Qt::ToolTipRole);
+            if (auto* model = qobject_cast<QStandardItemModel*>(Row.Surface->model()))
+                model->item(at)->setEnabled(false);
+        }
+        if (first >= 0)
+            Row.Surface->setCurrentIndex(first);
     });
 }
 
