@@ -143,7 +143,10 @@ TEST(SiteMapRequests, DoubleClickOpensThePointInTheMeshEditor) {
     };
     ASSERT_TRUE(hasHole());
 
-    for (auto [x, y, registered] : {std::tuple{10, 1, true}, std::tuple{3, 4, false}}) {
+    for (auto [px, py, pregistered] : {std::tuple{10, 1, true}, std::tuple{3, 4, false}}) {
+        // Plain copies: a lambda may not capture a structured binding in C++17.
+        const int x = px, y = py;
+        const bool registered = pregistered;
         QString entryX, entryY, ground;
         TMeshInputForm* opened = nullptr;
         WhenModal(
