@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +65,12 @@ inline void WhenModal(std::function<void(QWidget*)> Action,
     QObject::connect(timer, &QTimer::timeout, [=]() {
         QWidget* w = QApplication::activeModalWidget();
         const bool match = w && w->isVisible() && (!Filter || Filter(w));
+        // Long work's progress box comes before the window waited for: the wait starts when the
+        // work has ended, however slow the build (the sanitizers) makes it.
+        if (!match && qobject_cast<QProgressDialog*>(w)) {
+            clock->restart();
+            return;
+        }
         if (!match && clock->elapsed() <= TimeoutMs)
             return;
         modal_driver::Pending().erase(timer);
