@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-mincho fonts-ipafont-gothic fontconfig
   xvfb xauth imagemagick
-  libqhull-dev libexpat1-dev
+  libqhull-dev libexpat1-dev libproj-dev proj-bin
   liblhasa-dev lhasa liblemon-dev
   cups printer-driver-cups-pdf poppler-utils
   dpkg-dev lintian desktop-file-utils shared-mime-info groff-base man-db binutils

@@ -49,6 +49,10 @@ struct TSurveyFile {
     int64_t SkippedHeadings = 0;          // a point file's leading lines that hold no number
     std::string Encoding;                 // text files: "UTF-8", "CP932", "UTF-16LE", "UTF-16BE"
     std::string Unit; // LandXML: the length unit converted to metres ("フィート"), "" for metres
+    // The coordinate system the file names, as it names it ("EPSG:6668", WKT), "" for none;
+    // with one, north and east stay in its own units (only heights follow Unit).
+    std::string Crs;
+    std::string CrsFrom; // where it was named: "" in the file itself, else the .prj's name
 };
 
 // Progress of a long read: the share done (0..1). Answers false to cancel, which ends the

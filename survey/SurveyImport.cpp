@@ -1,5 +1,6 @@
 #include "survey/SurveyImport.h"
 
+#include "survey/SurveyCrs.h"
 #include "survey/SurveyReader.h"
 #include "survey/SurveyText.h"
 
@@ -27,15 +28,14 @@ std::string Join(const std::vector<std::string>& names) {
     return s;
 }
 
-const TSurveySurface& PickSurface(const TSurveyFile& f, const TSurveySource& src,
-                                  const std::string& common) {
+TSurveySurface& PickSurface(TSurveyFile& f, const TSurveySource& src, const std::string& common) {
     if (f.Surfaces.empty())
         throw EFailure(ShownFileName(src.Path) + " に使える面（TIN の面か点）がありません。");
     // A name given for this file must be there; one given for every file only picks among
     // several.
     const std::string& name = !src.Surface.empty() || f.Surfaces.size() == 1 ? src.Surface : common;
     if (!name.empty()) {
-        for (const TSurveySurface& s : f.Surfaces)
+        for (TSurveySurface& s : f.Surfaces)
             if (s.Name == name) {
                 if (!s.Fault.empty())
                     throw EFailure(
@@ -79,6 +79,51 @@ double Distance(const TPlaneBox& a, const TPlaneBox& b) {
     return std::hypot(dn, de);
 }
 
+// The project's coordinate system while the files are read: the one given, else the one the
+// project keeps, else the first a file names.
+struct TProjectCrs {
+    TSurveyCrs Crs;
+};
+
+// A file's points in the project's system; what was done, as the summary says it.
+void ToProjectCrs(const TSurveyFile& f, TSurveySurface& s, TProjectCrs& project,
+                  TSurveySurfaceSummary& m, std::vector<std::string>& warnings,
+                  const TSurveyProgress& p) {
+    const std::string file = ShownFileName(f.Path);
+    if (f.Crs.empty()) {
+        if (!project.Crs.Empty())
+            m.Crs = "座標系の指定なし: プロジェクトの " + SurveyCrsText(project.Crs) +
+                    " として読みました。";
+        return;
+    }
+    TSurveyCrs own;
+    try {
+        own = ParseSurveyCrs(f.Crs);
+    } catch (const EFailure& e) {
+        throw EFailure(file + (f.CrsFrom.empty() ? "" : "（" + f.CrsFrom + "）") + ": " + e.what());
+    }
+    const std::string named = SurveyCrsText(own) + (f.CrsFrom.empty() ? "" : "、" + f.CrsFrom);
+    if (project.Crs.Empty()) {
+        if (own.Geographic)
+            throw EFailure(file + " の座標は緯度経度（" + named +
+                           "）です。プロジェクトの平面の座標系（平面直角座標系など）を指定して"
+                           "ください。");
+        project.Crs = own;
+        m.Crs = "座標系: " + named + "（プロジェクトの座標系にしました）";
+        return;
+    }
+    if (own.Definition == project.Crs.Definition) {
+        m.Crs = "座標系: " + named + "（プロジェクトと同じ）";
+        return;
+    }
+    const TSurveyTransform t = TransformSurveyPoints(s.Points, own, project.Crs, f.Path, p);
+    m.Crs = "座標変換: " + named + " → " + SurveyCrsText(project.Crs) +
+            (t.Operation.empty() ? "" : "（" + t.Operation + "）");
+    if (t.Ballpark)
+        warnings.push_back("注意: " + file + " の座標変換は概略です（" + t.Operation +
+                           "）。測地系の変換に必要な補正データがありません。");
+}
+
 struct TSampled {
     TSurveySurfaceSummary Summary;
     TSurveyTin Tin;
@@ -86,15 +131,16 @@ struct TSampled {
     TPlaneBox Box;       // of the points, as read
 };
 
-TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o,
-                     const TSurveyProgress& p) {
-    const TSurveyFile f = ReadSurveyFile(src.Path, src.Kind, o.Order, Part(p, 0.0, 0.7));
-    const TSurveySurface& s = PickSurface(f, src, o.CommonSurface);
-    if (p && !p(0.7))
+TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o, TProjectCrs& crs,
+                     std::vector<std::string>& warnings, const TSurveyProgress& p) {
+    TSurveyFile f = ReadSurveyFile(src.Path, src.Kind, o.Order, Part(p, 0.0, 0.65));
+    TSurveySurface& s = PickSurface(f, src, o.CommonSurface);
+    if (p && !p(0.65))
         throw ESurveyCancelled{};
     TSampled r;
-    r.Tin = BuildSurveyTin(s, o.MaxEdge, ShownFileName(src.Path), Part(p, 0.7, 1.0));
     TSurveySurfaceSummary& m = r.Summary;
+    ToProjectCrs(f, s, crs, m, warnings, Part(p, 0.65, 0.7));
+    r.Tin = BuildSurveyTin(s, o.MaxEdge, ShownFileName(src.Path), Part(p, 0.7, 1.0));
     m.Path = src.Path;
     m.Surface = f.Kind == TSurveyFileKind::LandXml ? s.Name : std::string();
     m.Points = r.Tin.InputPoints;
@@ -212,6 +258,8 @@ void SurfaceLines(std::string& out, const char* role, const TSurveySurfaceSummar
                      static_cast<long long>(s.Triangles));
     if (!s.Unit.empty())
         out += "  単位: " + s.Unit + " → m\n";
+    if (!s.Crs.empty())
+        out += "  " + s.Crs + "\n";
     // A file may hold thousands of surfaces: the first few are named.
     for (size_t k = 0; k < s.Unreadable.size() && k < 5; ++k)
         out += "  読めない面" + s.Unreadable[k] + "は使いません。\n";
@@ -270,6 +318,8 @@ std::vector<std::string> SurveySurfaceNames(const TSurveyFile& File) {
 
 std::string SurveyImportSummaryText(const TSurveyImportSummary& m) {
     std::string out;
+    if (!m.Crs.empty())
+        out += "座標系: " + m.Crs + "\n";
     SurfaceLines(out, "地盤", m.Ground);
     if (m.HasPlan)
         SurfaceLines(out, "計画", m.Plan);
@@ -322,9 +372,29 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
                 : StrFormat("このプロジェクトは %d 層なので、層の境界標高は %zu 面までです。",
                             Data.Layer(), boundaries));
 
+    // A project keeps one system: another given for it would misplace what it holds.
+    TProjectCrs crs;
+    TSurveyGeoreference stored;
+    const bool hasStored = DecodeSurveyGeoreference(Data.GetTag(SurveyTagName), stored) &&
+                           !stored.Crs.empty() && Data.GetInputMeshCount() > 0;
+    if (!o.Crs.empty()) {
+        crs.Crs = ParseSurveyCrs(o.Crs);
+        if (crs.Crs.Geographic)
+            throw EFailure(SurveyCrsText(crs.Crs) +
+                           " は緯度経度の座標系です。プロジェクトには平面の座標系（平面直角座標系"
+                           " EPSG:6669～6687 など）を指定してください。");
+        if (hasStored && stored.Crs != crs.Crs.Definition)
+            throw EFailure("このプロジェクトの座標系は " +
+                           SurveyCrsText(ParseSurveyCrs(stored.Crs)) +
+                           " です。別の座標系では取り込めません。");
+    } else if (hasStored) {
+        crs.Crs = ParseSurveyCrs(stored.Crs);
+    }
+
     const int steps = 1 + (o.HasPlan ? 1 : 0) + static_cast<int>(o.Layers.size());
     const double share = 0.9 / steps;
-    TSampled ground = ReadSurface(o.Ground, o, Part(Progress, 0.0, share * 0.7));
+    TSampled ground =
+        ReadSurface(o.Ground, o, crs, FSummary.Warnings, Part(Progress, 0.0, share * 0.7));
     // Where the data belong: the project's mesh points in the survey plane, or the origin.
     TPlaneBox site;
     {
@@ -430,7 +500,8 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
                               TSurveySurfaceSummary& m, std::vector<double>& z, int64_t& outside,
                               int64_t& outsideNew) {
         const double from = share * step;
-        TSampled s = ReadSurface(src, o, Part(Progress, from, from + share * 0.7));
+        TSampled s =
+            ReadSurface(src, o, crs, FSummary.Warnings, Part(Progress, from, from + share * 0.7));
         WarnOfPlace(FSummary.Warnings, role, s, site, frame, src.Kind);
         surfaces.push_back(s.Surface);
         m = s.Summary;
@@ -471,6 +542,8 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
     TSurveyGeoreference geo;
     geo.Frame = frame;
     geo.MaxEdge = o.MaxEdge;
+    geo.Crs = crs.Crs.Definition;
+    FSummary.Crs = crs.Crs.Empty() ? std::string() : SurveyCrsText(crs.Crs);
     size_t picked = 0;
     const auto source = [&](const char* role, const TSurveySource& s) {
         geo.Sources.push_back(
@@ -588,6 +661,8 @@ std::string EncodeSurveyGeoreference(const TSurveyGeoreference& g) {
     s += StrFormat("origin %.17g %.17g\n", g.Frame.N0, g.Frame.E0);
     s += StrFormat("angle %.17g\nspan %.17g\nmax-edge %.17g\n", g.Frame.Angle, g.Frame.Span,
                    g.MaxEdge);
+    if (!g.Crs.empty())
+        s += "crs " + g.Crs + "\n";
     for (const std::string& src : g.Sources)
         s += "source\t" + src + "\n";
     return s;
@@ -625,6 +700,10 @@ bool DecodeSurveyGeoreference(std::string_view t, TSurveyGeoreference& g) {
             } else {
                 r.Sources.emplace_back(rest);
             }
+            continue;
+        }
+        if (key == "crs") {
+            r.Crs = std::string(rest);
             continue;
         }
         const size_t sp2 = rest.find(' ');

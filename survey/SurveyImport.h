@@ -29,6 +29,9 @@ struct TSurveyImportOptions {
     TMeshFrame Frame; // Span: the project's mesh spacing
     TSurveyOrder Order = TSurveyOrder::NorthEast;
     double MaxEdge = 0.0; // 0: no limit
+    // The project's coordinate system as the user names it ("EPSG:6677"); "" for the one the
+    // project keeps, or else the first a file names.
+    std::string Crs;
     // The memory the import may plan for (bytes); 0: half of what the machine has.
     uint64_t MemoryLimit = 0;
 };
@@ -43,6 +46,7 @@ struct TSurveySurfaceSummary {
     int64_t RepeatedFaces = 0; // TIN faces over the same three points as an earlier one
     int64_t Overlaps = 0;      // mesh points an overlapping face covered again (the first kept)
     std::string Unit;          // the file's length unit converted to metres ("" for metres)
+    std::string Crs; // what became of the file's coordinate system (a line), "" when nothing
     // The file's other surfaces that cannot be used, as SurveySurfaceFault names them.
     std::vector<std::string> Unreadable;
 };
@@ -62,6 +66,7 @@ struct TSurveyImportSummary {
     int64_t PlanNotCovered = 0; // imported meshes outside the plan (planned height kept/ground)
     int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     std::vector<TSurveyBoundarySummary> Boundaries; // layer 2's top elevation onwards
+    std::string Crs; // the project's coordinate system as shown, "" for none
     // What looks wrong but is not refused (north and east swapped, data far from the origin):
     // lines starting "注意:", shown before the import is applied.
     std::vector<std::string> Warnings;
@@ -108,6 +113,7 @@ extern const char* const SurveyTagName;
 struct TSurveyGeoreference {
     TMeshFrame Frame;
     double MaxEdge = 0.0;
+    std::string Crs; // the project's coordinate system ("EPSG:6677" or WKT), "" for none
     // "ground\tkind\tsurface\tpath" lines, each field escaped by SurveySourceLine so that no
     // name can end the line or split a field.
     std::vector<std::string> Sources;

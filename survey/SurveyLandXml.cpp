@@ -5,6 +5,7 @@
 // Nesting, markup and names have bounds far beyond any real file, so that a hostile file costs
 // neither memory nor time out of proportion, and no message echoes megabytes back.
 
+#include "survey/SurveyCrs.h"
 #include "survey/SurveyReader.h"
 #include "survey/SurveyText.h"
 
@@ -40,6 +41,7 @@ enum class TElem {
     Units,
     Metric,
     Imperial,
+    CoordinateSystem,
     Surface,
     Definition,
     Pnts,
@@ -56,17 +58,12 @@ TElem ElemOf(const char* name) {
     static const struct {
         const char* Name;
         TElem Elem;
-    } names[] = {{"Units", TElem::Units},
-                 {"Metric", TElem::Metric},
-                 {"Imperial", TElem::Imperial},
-                 {"Surface", TElem::Surface},
-                 {"Definition", TElem::Definition},
-                 {"Pnts", TElem::Pnts},
-                 {"P", TElem::P},
-                 {"Faces", TElem::Faces},
-                 {"F", TElem::F},
-                 {"CgPoints", TElem::CgPoints},
-                 {"CgPoint", TElem::CgPoint}};
+    } names[] = {{"Units", TElem::Units},       {"Metric", TElem::Metric},
+                 {"Imperial", TElem::Imperial}, {"CoordinateSystem", TElem::CoordinateSystem},
+                 {"Surface", TElem::Surface},   {"Definition", TElem::Definition},
+                 {"Pnts", TElem::Pnts},         {"P", TElem::P},
+                 {"Faces", TElem::Faces},       {"F", TElem::F},
+                 {"CgPoints", TElem::CgPoints}, {"CgPoint", TElem::CgPoint}};
     for (const auto& n : names)
         if (std::strcmp(name, n.Name) == 0)
             return n.Elem;
@@ -328,9 +325,14 @@ private:
             return;
         FFile.Unit = FUnit->Shown;
         const double num = FUnit->Num, den = FUnit->Den;
+        // A named system has units of its own for north and east (its transformation
+        // converts them); the heights are in the file's unit.
+        const bool plane = FFile.Crs.empty();
         for (TSurveySurface& s : FFile.Surfaces)
             for (TSurveyPoint& p : s.Points)
                 for (double* v : {&p.N, &p.E, &p.Z}) {
+                    if (!plane && v != &p.Z)
+                        continue;
                     *v = *v * num / den;
                     if (std::fabs(*v) > MaxSurveyCoordinate)
                         throw EFailure(ShownFileName(FPath) +
@@ -443,6 +445,14 @@ private:
                             "USSurveyFoot、inch、mile が読めます）。");
             break;
         }
+        case TElem::CoordinateSystem:
+            if (FFile.Crs.empty())
+                FFile.Crs =
+                    SurveyShortText(LandXmlCrsText(Attr(atts, "epsgCode"), Attr(atts, "ogcWktCode"),
+                                                   Attr(atts, "horizontalCoordinateSystemName"),
+                                                   Attr(atts, "horizontalDatum")),
+                                    kMaxMarkup);
+            break;
         case TElem::Surface: {
             FSurface = std::make_unique<TSurveySurface>();
             const char* n = Attr(atts, "name");

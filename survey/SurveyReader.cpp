@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
 
 TSurveyFile ReadLandXmlFile(const std::string& Path, const TSurveyProgress& Progress);
 
@@ -41,6 +42,34 @@ std::string ReadWhole(const std::string& Path, const TSurveyProgress& Progress) 
             throw ESurveyCancelled{};
     }
     return bytes;
+}
+
+// The .prj beside a point or SIMA file ("site.prj" or "site.csv.prj", as GIS tools write it):
+// its text and name, or nothing.
+void ReadPrjBeside(TSurveyFile& f) {
+    const std::string& path = f.Path;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    std::vector<std::string> names;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        for (const char* ext : {".prj", ".PRJ"})
+            names.push_back(path.substr(0, dot) + ext);
+    for (const char* ext : {".prj", ".PRJ"})
+        names.push_back(path + ext);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        constexpr size_t kMaxPrj = 1 << 16; // a WKT is a few kB
+        TFileReader in(name);
+        if (in.Size() > kMaxPrj)
+            throw EFailure(ShownFileName(name) + " が座標系の記述（.prj）として大きすぎます。");
+        std::string text(kMaxPrj, '\0');
+        text.resize(in.Read(text.data(), text.size()));
+        f.Crs = text;
+        f.CrsFrom = ShownFileName(name.substr(slash == std::string::npos ? 0 : slash + 1));
+        return;
+    }
 }
 
 } // namespace
@@ -102,9 +131,15 @@ TSurveyFile ReadSurveyFile(const std::string& Path, TSurveyFileKind Kind, TSurve
     switch (Kind) {
     case TSurveyFileKind::LandXml:
         return ReadLandXmlFile(Path, Progress);
-    case TSurveyFileKind::Sima:
-        return ReadSimaText(ReadWhole(Path, Progress), Path);
-    default:
-        return ReadPointText(ReadWhole(Path, Progress), Path, Order);
+    case TSurveyFileKind::Sima: {
+        TSurveyFile f = ReadSimaText(ReadWhole(Path, Progress), Path);
+        ReadPrjBeside(f);
+        return f;
+    }
+    default: {
+        TSurveyFile f = ReadPointText(ReadWhole(Path, Progress), Path, Order);
+        ReadPrjBeside(f);
+        return f;
+    }
     }
 }
