@@ -117,6 +117,7 @@ int Import(const TCliArgs& Args) {
     o.Frame.Span = data.MeshSpan();
     o.Order = order;
     o.MaxEdge = maxEdge;
+    o.Crs = Args.Value("--crs");
 
     std::string summary;
     {
