@@ -4,6 +4,7 @@
 #include "controls/ProgressRun.h"
 #include "model/DataUnit.h"
 #include "platform/Failure.h"
+#include "survey/SurveyCrs.h"
 #include "survey/SurveyImport.h"
 #include "survey/SurveyReader.h"
 
@@ -75,6 +76,31 @@ TSurveyImportForm::TSurveyImportForm(const TInputData& Data, QWidget* AOwner)
         new QLabel(
             QStringLiteral("メッシュ間隔 %1 m（基本データ）").arg(Data.MeshSpan(), 0, 'g', 10)),
         2, 2, 1, 2);
+    pg->addWidget(new QLabel(QStringLiteral("座標系")), 3, 0);
+    Crs = new QComboBox;
+    Crs->setEditable(true);
+    Crs->setInsertPolicy(QComboBox::NoInsert);
+    Crs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Crs->setMinimumContentsLength(40);
+    Crs->addItem(QStringLiteral("指定なし（ファイルの座標系か、座標そのまま）"), QString());
+    for (const TJapanPlaneZone& z : JapanPlaneZones)
+        Crs->addItem(QStringLiteral("平面直角座標系 %1 系（EPSG:%2）%3")
+                         .arg(QString::fromLatin1(z.Roman))
+                         .arg(z.Epsg)
+                         .arg(QString::fromUtf8(z.Area)),
+                     QStringLiteral("EPSG:%1").arg(z.Epsg));
+    Crs->setToolTip(QStringLiteral(
+        "座標系を記したファイル（LandXML、点ファイルの横の .prj）はこの座標系に変換します。"
+        "ほかの座標系は EPSG:番号 で入力できます。"));
+    if (known && !geo.Crs.empty()) {
+        const int at = Crs->findData(QString::fromStdString(geo.Crs));
+        if (at >= 0)
+            Crs->setCurrentIndex(at);
+        else
+            Crs->setEditText(QString::fromStdString(geo.Crs));
+    }
+    pg->addWidget(Crs, 3, 1, 1, 3);
+    connect(Crs, &QComboBox::currentTextChanged, this, &TSurveyImportForm::Invalidate);
 
     PreviewButton = new QPushButton(QStringLiteral("確認"));
     connect(PreviewButton, &QPushButton::clicked, this, &TSurveyImportForm::PreviewClick);
@@ -247,6 +273,9 @@ bool TSurveyImportForm::Options(TSurveyImportOptions& O) {
     }
     O.Frame.Span = FData.MeshSpan();
     O.Order = Order->currentIndex() == 0 ? TSurveyOrder::NorthEast : TSurveyOrder::EastNorth;
+    // An item as listed stands for its code; anything else typed is the system's name.
+    const int at = Crs->findText(Crs->currentText());
+    O.Crs = (at >= 0 ? Crs->itemData(at).toString() : Crs->currentText().trimmed()).toStdString();
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
     QLineEdit* Angle;
     QComboBox* Order;
     QLineEdit* MaxEdge;
+    // The project's coordinate system: none, one of the nineteen plane zones, or typed (EPSG:N).
+    QComboBox* Crs;
     QPushButton* PreviewButton;
     QPlainTextEdit* Summary;
     // The preview's warnings (north and east swapped, data far off) above the buttons: named,

@@ -50,3 +50,42 @@ TEST(SurveyImportDialog, WarnsOfNorthAndEastSwappedBeforeTheImport) {
     EXPECT_FALSE(form.Summary->toPlainText().contains(QStringLiteral("注意")));
     EXPECT_TRUE(form.OkButton->isEnabled());
 }
+
+// The system chosen among the zones, or typed, reaches the import, and what was stored comes
+// back as the choice next time.
+TEST(SurveyImportDialog, CoordinateSystemByZoneOrTyped) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray points;
+    for (int n = 0; n <= 40; n += 20)
+        for (int e = 0; e <= 40; e += 20)
+            points +=
+                QByteArray::number(-35200 + n) + ',' + QByteArray::number(12400 + e) + ",10\n";
+    const QString path = dir.filePath(QStringLiteral("site.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(points);
+    f.close();
+
+    TInputData data;
+    data.SetPhase(TPhase::BaseData, true);
+    TSurveyImportForm form(data);
+    form.show();
+    EXPECT_EQ(form.Crs->count(), 20);
+    QTest::keyClicks(form.Ground.Path, path);
+    QTest::keyClicks(form.OriginN, QStringLiteral("-35200"));
+    QTest::keyClicks(form.OriginE, QStringLiteral("12400"));
+    form.Crs->setCurrentIndex(9); // zone IX
+    QTest::mouseClick(form.PreviewButton, Qt::LeftButton);
+    ASSERT_TRUE(form.Import());
+    EXPECT_TRUE(form.Summary->toPlainText().startsWith(
+        QStringLiteral("座標系: EPSG:6677（JGD2011 / Japan Plane Rectangular CS IX）")))
+        << form.Summary->toPlainText().toStdString();
+    form.Import()->Apply(data);
+
+    // A system typed asks for a new preview.
+    form.Crs->setEditText(QStringLiteral("EPSG:2451"));
+    EXPECT_FALSE(form.OkButton->isEnabled());
+    const TSurveyImportForm again(data);
+    EXPECT_EQ(again.Crs->currentData().toString(), QStringLiteral("EPSG:6677"));
+}
