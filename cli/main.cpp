@@ -34,6 +34,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -374,6 +375,7 @@ const std::vector<TCliCommand>& Commands() {
           {"--span", "M", kOptional},
           {"--order", "north-east|east-north", kOptional},
           {"--max-edge", "M", kOptional},
+          {"--crs", "EPSG:N", kOptional},
           {"--boundary", "FILE", kRepeated},
           {"--boundary-surface", "NAME", kRepeated},
           {"-o", "OUT.msh", kRequired}},
@@ -383,7 +385,10 @@ const std::vector<TCliCommand>& Commands() {
          "           名前の面を使います。--ground-surface、--plan-surface と、直前の\n"
          "           --boundary に効く --boundary-surface はそのファイルだけの指定で、\n"
          "           --surface より優先します。面が 1 つのファイルは --surface の名前に\n"
-         "           よらずその面を使います。\n",
+         "           よらずその面を使います。--crs はプロジェクトの座標系（平面直角\n"
+         "           座標系 I～XIX 系は EPSG:6669～6687）で、座標系を記したファイル\n"
+         "           （LandXML の CoordinateSystem、点ファイルの横の .prj）はそこへ変換\n"
+         "           します。\n",
          nullptr,
          nullptr,
          Import},
