@@ -532,5 +532,10 @@ int main(int argc, char** argv) {
     // Program output must not depend on the locale's idea of printf numbers.
     std::setlocale(LC_NUMERIC, "C");
     RemoveTemporaryFilesOnSignals();
+    // Texts such as --help go out in one write at the end, where a failure is seen with its
+    // reason (a write that fails midway leaves only the error flag).
+    static char buffer[1 << 16]; // glibc takes no size without a buffer
+    if (!isatty(fileno(stdout)))
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     return Flushed(Run(argc, argv));
 }
