@@ -89,6 +89,8 @@ TSurveyImportForm::TSurveyImportForm(const TInputData& Data, QWidget* AOwner)
                          .arg(z.Epsg)
                          .arg(QString::fromUtf8(z.Area)),
                      QStringLiteral("EPSG:%1").arg(z.Epsg));
+    for (int i = 1; i < Crs->count(); ++i) // the whole list of prefectures, where it is cut
+        Crs->setItemData(i, Crs->itemText(i), Qt::ToolTipRole);
     Crs->setToolTip(QStringLiteral(
         "座標系を記したファイル（LandXML、点ファイルの横の .prj）はこの座標系に変換します。"
         "ほかの座標系は EPSG:番号 で入力できます。"));
@@ -101,6 +103,10 @@ TSurveyImportForm::TSurveyImportForm(const TInputData& Data, QWidget* AOwner)
     }
     pg->addWidget(Crs, 3, 1, 1, 3);
     connect(Crs, &QComboBox::currentTextChanged, this, &TSurveyImportForm::Invalidate);
+    // A zone's long list of prefectures is read from its start: the zone and its code.
+    const auto fromStart = [this] { Crs->lineEdit()->setCursorPosition(0); };
+    connect(Crs, &QComboBox::currentIndexChanged, this, fromStart);
+    fromStart();
 
     PreviewButton = new QPushButton(QStringLiteral("確認"));
     connect(PreviewButton, &QPushButton::clicked, this, &TSurveyImportForm::PreviewClick);
