@@ -138,6 +138,36 @@ TEST(Calcrate, FillCorrectionWithSettlements) {
     }
 }
 
+// Each settlement follows its own flag: stepping-in settlement lowers the ground (more fill,
+// less cut), consolidation settlement adds to the fill only.
+TEST(Calcrate, EachSettlementByItsOwnFlag) {
+    const struct {
+        bool SteppingIn, Consolidation;
+        int Fill, Cut;
+    } cases[] = {
+        {false, false, 100, 200},
+        {true, false, 125, 175},
+        {false, true, 150, 200},
+        {true, true, 175, 175},
+    };
+    for (const auto& c : cases) {
+        for (const bool cut : {false, true}) {
+            TInputData d = Site(1);
+            d.SetFumikomi(c.SteppingIn);
+            d.SetAtumitu(c.Consolidation);
+            if (cut)
+                Add(d, 0, 0, 12.0, 10.0, {}, 0.25, 0.5);
+            else
+                Add(d, 0, 0, 9.0, 10.0, {}, 0.25, 0.5);
+            ASSERT_TRUE(d.Calcrate());
+            const TGridCalcData r = d.GetIndextoCalcMesh(0);
+            EXPECT_EQ(cut ? r.CV[0][0] : r.BV[0], cut ? c.Cut : c.Fill)
+                << c.SteppingIn << c.Consolidation << cut;
+            EXPECT_EQ(cut ? r.BV[0] : r.CV[0][0], 0);
+        }
+    }
+}
+
 TEST(Calcrate, PointAtPlannedHeightStillCounts) {
     TInputData d = Site(1);
     Add(d, 0, 0, 10.0, 10.0);

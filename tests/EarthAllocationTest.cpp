@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
+#include <string>
 
 using namespace analysis_test;
 
@@ -278,6 +281,48 @@ TEST(EarthAllocation, BlocksWeightCentroids) {
     EXPECT_NEAR(one[0].X, static_cast<double>(x / v), 1e-9);
     EXPECT_NEAR(one[0].Y, static_cast<double>(y / v), 1e-9);
     EXPECT_EQ(AutoBlockSize(d), 1); // a small site is allocated mesh by mesh
+}
+
+// Blocks gather meshes by floor division of their numbers: with k = 2, meshes -2 and -1 make
+// block -1, 0 and 1 block 0, on both axes.
+TEST(EarthAllocation, BlocksOfNegativeMeshNumbersByFloorDivision) {
+    TInputData d;
+    d.SetMeshSpan(10);
+    for (int y = -3; y <= 3; ++y)
+        for (int x = -3; x <= 3; ++x) {
+            TGridData g;
+            g.X = x;
+            g.Y = y;
+            g.GH = 10 + 0.7 * x + 0.3 * y + 0.1 * ((x * 7 + y * 3) % 5);
+            g.FH = 10;
+            d.SetMeshData(g);
+        }
+    ASSERT_TRUE(d.Calcrate());
+    const auto floorDiv = [](int a, int k) { return a >= 0 ? a / k : -((-a + k - 1) / k); };
+    for (const int k : {2, 3}) {
+        std::vector<TAllocEnd> meshCuts, meshFills, blockCuts, blockFills;
+        AllocEndsOf(d, 1, meshCuts, meshFills);
+        AllocEndsOf(d, k, blockCuts, blockFills);
+        for (const auto* pair : {&meshCuts, &meshFills}) {
+            std::map<std::string, int64_t> expected;
+            for (const TAllocEnd& e : *pair) {
+                int x = 0, y = 0;
+                ASSERT_EQ(std::sscanf(e.Name.c_str(), "(%d,%d)", &x, &y), 2) << e.Name;
+                expected["B(" + std::to_string(floorDiv(x, k)) + "," +
+                         std::to_string(floorDiv(y, k)) + ")"] += e.Volume;
+            }
+            std::map<std::string, int64_t> got;
+            for (const TAllocEnd& e : pair == &meshCuts ? blockCuts : blockFills)
+                got[e.Name] += e.Volume;
+            EXPECT_EQ(got, expected) << "k = " << k;
+        }
+        // The west half is fill: its blocks are numbered below zero.
+        std::map<std::string, int64_t> fills;
+        for (const TAllocEnd& e : blockFills)
+            fills[e.Name] = e.Volume;
+        EXPECT_TRUE(fills.count("B(-1,-1)")) << "k = " << k;
+        EXPECT_EQ(fills.count("B(-2,-1)"), k == 2 ? 1u : 0u) << "k = " << k;
+    }
 }
 
 // Bad options and balances that the places cannot close: a message, and no plan.

@@ -7,7 +7,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
@@ -86,6 +88,11 @@ TEST_F(FormatFixture, NumberFormats) {
         {999, 0, "999", "999"},
         {1200, 0, "1,200", "1200"},
         {-1234567, 0, "-1,234,567", "-1234567"},
+        // A sign is no digit: no separator after it, whatever the number of digits.
+        {-100, 0, "-100", "-100"},
+        {-999999, 0, "-999,999", "-999999"},
+        {-100.25, 2, "-100.25", "-100.25"},
+        {-123456.5, 1, "-123,456.5", "-123456.5"},
         {2147483647, 0, "2,147,483,647", "2147483647"},
         {1.15, 3, "1.150", "1.150"},
         {1234.5678, 3, "1,234.568", "1234.568"},
@@ -108,7 +115,18 @@ TEST_F(FormatFixture, NumberFormats) {
     for (const Case& c : cases) {
         EXPECT_EQ(FormatThousands(c.v, c.decimals), c.thousands) << c.v;
         EXPECT_EQ(FormatFixed(c.v, c.decimals), c.fixed) << c.v;
+        // The whole-number writer of the large tables writes the same.
+        if (c.decimals == 0 && std::isfinite(c.v) && std::fabs(c.v) < 9e18 &&
+            c.v == std::round(c.v)) {
+            std::string out = "x";
+            AppendThousands(out, static_cast<int64_t>(c.v));
+            EXPECT_EQ(out, std::string("x") + c.thousands) << c.v;
+        }
     }
+    std::string extremes;
+    AppendThousands(extremes, INT64_MIN);
+    AppendThousands(extremes, INT64_MAX);
+    EXPECT_EQ(extremes, "-9,223,372,036,854,775,8089,223,372,036,854,775,807");
 }
 
 // Every chunk runs once, chunk 0 on the calling thread; a failure on a helper's chunk reaches

@@ -539,6 +539,19 @@ TEST_F(ProjectFile, TagsFollowThePhasesAndSurviveSaving) {
     EXPECT_THROW(d.SetTag("", "x"), EFailure);
     EXPECT_THROW(d.SetTag("with space", "x"), EFailure);
     EXPECT_THROW(d.SetTag(std::string(65, 'a'), "x"), EFailure);
+
+    // A name the setter takes, the reader takes back: the longest and the outermost characters.
+    for (const std::string& name : {std::string(TInputData::MaxTagName, 'a'), std::string("!"),
+                                    std::string("~"), std::string("a.b-c_9")}) {
+        TInputData t = SampleProject();
+        t.SetTag(name, "v");
+        TInputData back;
+        back.LoadFromBytes(t.SaveToBytes());
+        EXPECT_EQ(back.GetTag(name), "v") << name;
+    }
+    for (const std::string& name : {std::string(TInputData::MaxTagName + 1, 'a'),
+                                    std::string("a b"), std::string("a\x7F"), std::string("\xE5")})
+        EXPECT_THROW(d.SetTag(name, "v"), EFailure) << name;
 }
 
 TEST_F(ProjectFile, DamagedTagBlocksAreRefused) {

@@ -117,6 +117,43 @@ TEST(SiteCheck, FindingsOfSmallSites) {
                  g.FH = nan;
          },
          {{TCheckKind::NonFinite, 2, 2, "計画高"}, {TCheckKind::Spike, 2, 3, "計画高"}}},
+        {"a plus-shaped site: the notches at its corners are none, its missing centre is one",
+         [&](TInputData&, TGridData& g) {
+             if ((g.X != 2 && g.Y != 2) || At(g, 2, 2))
+                 g.CSink = nan;
+         },
+         {{TCheckKind::Hole, 2, 2, ""}}},
+        {"a missing point in the middle of each edge is none",
+         [&](TInputData&, TGridData& g) {
+             if (At(g, 2, 0) || At(g, 0, 2) || At(g, 4, 2) || At(g, 2, 4))
+                 g.CSink = nan;
+         },
+         {}},
+        {"flat ground: a 0.5 m bump is below the 2 m, a 3 m corner has too few neighbours",
+         [&](TInputData&, TGridData& g) {
+             g.GH = 10;
+             if (At(g, 2, 2))
+                 g.GH = 10.5;
+             if (At(g, 4, 4))
+                 g.GH = 13;
+         },
+         {}},
+        {"flat ground: 2.5 m up is a spike, 2.5 m down too",
+         [&](TInputData&, TGridData& g) {
+             g.GH = 10;
+             if (At(g, 1, 1))
+                 g.GH = 12.5;
+             if (At(g, 3, 3))
+                 g.GH = 7.5;
+         },
+         {{TCheckKind::Spike, 1, 1, "地盤高"}, {TCheckKind::Spike, 3, 3, "地盤高"}}},
+        {"a steep slope: 3 m from the median but within six deviations is none",
+         [&](TInputData&, TGridData& g) {
+             g.GH = 10 + 1.5 * g.X;
+             if (At(g, 2, 2))
+                 g.GH = 16;
+         },
+         {}},
         {"two holes side by side are none: neither has four neighbours",
          [&](TInputData&, TGridData& g) {
              if (At(g, 1, 2) || At(g, 2, 2))
