@@ -108,3 +108,15 @@ TSurveyFile ReadSurveyFile(const std::string& Path, TSurveyFileKind Kind, TSurve
         return ReadPointText(ReadWhole(Path, Progress), Path, Order);
     }
 }
+
+TSurveyFile ReadSurveyAreaFile(const std::string& Path, TSurveyFileKind Kind, TSurveyOrder Order,
+                               const TSurveyProgress& Progress) {
+    switch (Kind) {
+    case TSurveyFileKind::LandXml:
+        return ReadLandXmlFile(Path, Progress);
+    case TSurveyFileKind::Sima:
+        return ReadSimaText(ReadWhole(Path, Progress), Path, true);
+    default:
+        return ReadPointAreaText(ReadWhole(Path, Progress), Path, Order);
+    }
+}
