@@ -580,10 +580,10 @@ private:
             }
             break;
         case TElem::Parcel:
-            FInParcel = true;
+            ++FInParcel;
             break;
         case TElem::CoordGeom:
-            if (FInParcel && !FSurface) {
+            if (FInParcel > 0 && !FSurface && !FParcel) {
                 FParcel = std::make_unique<TSurveyBoundaryRing>();
                 FParcelEnd.reset();
             }
@@ -719,7 +719,7 @@ private:
             }
             break;
         case TElem::Parcel:
-            FInParcel = false;
+            FInParcel = std::max(FInParcel - 1, 0);
             break;
         default:
             break;
@@ -792,10 +792,10 @@ private:
     bool FInTin = false;
     bool FCollect = false;
     bool FInUnits = false;
-    std::unique_ptr<TSurveyBoundaryRing> FRing; // the surface's boundary being read
-    int FList = 0;                              // in a boundary's PntList2D (2) or PntList3D (3)
-    std::vector<double> FNumbers;               // ... its numbers so far
-    bool FInParcel = false;
+    std::unique_ptr<TSurveyBoundaryRing> FRing;   // the surface's boundary being read
+    int FList = 0;                                // in a boundary's PntList2D (2) or PntList3D (3)
+    std::vector<double> FNumbers;                 // ... its numbers so far
+    int FInParcel = 0;                            // Parcel elements open (a parcel may hold others)
     std::unique_ptr<TSurveyBoundaryRing> FParcel; // the parcel's CoordGeom being read
     std::unique_ptr<TSurveyPoint> FParcelEnd;     // ... and the last End in it
     const TLinearUnit* FUnit = nullptr;           // the file's first linearUnit (none: metres)

@@ -890,6 +890,10 @@ int64_t ClipSurveyGrid(TSurveyGrid& Grid, const std::vector<TSurveyBoundaryRing>
         for (size_t k = 0; k < uv.size(); ++k) {
             const TUV& p = uv[k];
             const TUV& q = uv[(k + 1) % uv.size()];
+            // Beyond any block (a span far too small for the data): no side to follow there.
+            if (!(std::fabs(p.U) < 1e300 && std::fabs(p.V) < 1e300 && std::fabs(q.U) < 1e300 &&
+                  std::fabs(q.V) < 1e300))
+                continue;
             const double vLo = std::min(p.V, q.V), vHi = std::max(p.V, q.V);
             const double r0 = std::max(std::ceil(vLo - kOnGrid), j0);
             const double r1 = std::min(std::floor(vHi + kOnGrid), j1);
