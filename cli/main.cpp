@@ -376,6 +376,8 @@ const std::vector<TCliCommand>& Commands() {
           {"--max-edge", "M", kOptional},
           {"--boundary", "FILE", kRepeated},
           {"--boundary-surface", "NAME", kRepeated},
+          {"--area", "FILE", kOptional},
+          {"--area-surface", "NAME", kOptional},
           {"-o", "OUT.msh", kRequired}},
          "  import   測量データ（点ファイル、SIMA、LandXML）の地盤面と計画面をメッシュに\n"
          "           取り込み、プロジェクトを書き出します。BASE.msh がなければ新しい\n"
@@ -383,7 +385,9 @@ const std::vector<TCliCommand>& Commands() {
          "           名前の面を使います。--ground-surface、--plan-surface と、直前の\n"
          "           --boundary に効く --boundary-surface はそのファイルだけの指定で、\n"
          "           --surface より優先します。面が 1 つのファイルは --surface の名前に\n"
-         "           よらずその面を使います。\n",
+         "           よらずその面を使います。--area は施工範囲の多角形（点ファイル、SIMA の\n"
+         "           点の順、LandXML の区画か面の外周）で、その外のメッシュ点は作りも\n"
+         "           変えもしません。\n",
          nullptr,
          nullptr,
          Import},
