@@ -306,8 +306,19 @@ int Allocate(const TCliArgs& args) {
     return kExitSuccess;
 }
 
+int StdoutFailed(int Err);
+
 int Help(const TCliArgs&) {
-    std::fputs(CliUsage(Commands()).c_str(), stdout);
+    // Flushed here: a usage longer than the stream's buffer fails while it is written, and by the
+    // final flush the reason would be gone.
+    const std::string usage = CliUsage(Commands());
+    errno = 0;
+    if (std::fwrite(usage.data(), 1, usage.size(), stdout) != usage.size() ||
+        std::fflush(stdout) != 0) {
+        const int err = errno;
+        clearerr(stdout);
+        return StdoutFailed(err);
+    }
     return kExitSuccess;
 }
 
@@ -486,8 +497,12 @@ int Flushed(int Code) {
     const int err = errno;
     if (flushed && !std::ferror(stdout))
         return Code;
+    return StdoutFailed(err);
+}
+
+int StdoutFailed(int Err) {
     std::fprintf(stderr, "標準出力に書き込めませんでした。%s\n",
-                 err ? SystemErrorText(err).c_str() : "");
+                 Err ? SystemErrorText(Err).c_str() : "");
     return kExitFailure;
 }
 
