@@ -370,3 +370,51 @@ TEST_F(SurveyArea, SurfaceBoundariesLimitTheSurface) {
     EXPECT_EQ(d.GetInputMeshCount(), 13);
     EXPECT_EQ(d.GetXYToData(1, 1).GH, 1.0);
 }
+
+// A boundary's point list is read as it streams in, however long and wherever the parser cuts
+// it; a list that is wrong makes its surface unusable, by name and reason, and only it.
+TEST(SurveyLandXmlBoundaries, LongListsAndFaults) {
+    std::string list;
+    constexpr int kPoints = 150000; // about 3 MB of text: several chunks
+    for (int k = 0; k < kPoints; ++k)
+        list += std::to_string(k) + ".125 -" + std::to_string(k) + ".5 \n";
+    const TSurveyFile f = ReadLandXmlBytes(
+        std::string(kLandXmlHead) + "<Surfaces>" +
+            SquareSurface("L", "<Boundaries><Boundary bndType=\"outer\"><PntList2D>" + list +
+                                   "</PntList2D></Boundary></Boundaries>") +
+            "</Surfaces></LandXML>",
+        "long.xml");
+    ASSERT_EQ(f.Surfaces.size(), 1u);
+    ASSERT_EQ(f.Surfaces[0].Boundaries.size(), 1u);
+    const TRing& r = f.Surfaces[0].Boundaries[0].Points;
+    ASSERT_EQ(r.size(), size_t(kPoints));
+    for (const int k : {0, 1, 4095, 77777, kPoints - 1}) {
+        EXPECT_EQ(r[size_t(k)].N, k + 0.125) << k;
+        EXPECT_EQ(r[size_t(k)].E, -(k + 0.5)) << k;
+    }
+
+    const struct {
+        const char* Boundary;
+        const char* Says;
+    } bad[] = {
+        {"<PntList2D>0 0 0 10 10</PntList2D>", "2 の倍数ではありません"},
+        {"<PntList3D>0 0 1 0 10</PntList3D>", "3 の倍数ではありません"},
+        {"<PntList2D>0 0 0 x 10 10</PntList2D>", "数値ではありません（「x」）"},
+        {"<PntList2D>0 0 0 １０ 10 10</PntList2D>", "全角の数字です"},
+        {"<PntList2D>0 0 0 1e300 10 10</PntList2D>", "大きすぎます"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.Boundary);
+        const TSurveyFile g = ReadLandXmlBytes(
+            std::string(kLandXmlHead) + "<Surfaces>" + SquareSurface("good", "") +
+                SquareSurface("bad", std::string("<Boundaries><Boundary bndType=\"void\">") +
+                                         c.Boundary + "</Boundary></Boundaries>") +
+                "</Surfaces></LandXML>",
+            "b.xml");
+        ASSERT_EQ(g.Surfaces.size(), 2u);
+        EXPECT_TRUE(g.Surfaces[0].Fault.empty());
+        EXPECT_NE(g.Surfaces[1].Fault.find(c.Says), std::string::npos) << g.Surfaces[1].Fault;
+        EXPECT_NE(g.Surfaces[1].Fault.find("境界（Boundary）"), std::string::npos);
+        EXPECT_TRUE(g.Surfaces[1].Boundaries.empty());
+    }
+}
