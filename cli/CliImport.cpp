@@ -39,7 +39,8 @@ TSurveySource Source(const std::string& path, const std::string& surface) {
 int Import(const TCliArgs& Args) {
     const std::string base = Args.Operand(0), ground = Args.Value("--ground"),
                       plan = Args.Value("--plan"), surface = Args.Value("--surface"),
-                      origin = Args.Value("--origin"), out = Args.Value("-o");
+                      area = Args.Value("--area"), origin = Args.Value("--origin"),
+                      out = Args.Value("-o");
     // Each boundary with the surface a --boundary-surface after it names.
     std::vector<std::pair<std::string, std::string>> layers;
     double angle = 0.0, span = 0.0, maxEdge = 0.0;
@@ -56,6 +57,8 @@ int Import(const TCliArgs& Args) {
             layers.back().second = value;
         } else if (a == "--plan-surface" && plan.empty()) {
             throw EUsage("--plan-surface は --plan FILE と一緒に指定してください。");
+        } else if (a == "--area-surface" && area.empty()) {
+            throw EUsage("--area-surface は --area FILE と一緒に指定してください。");
         } else if (a == "--angle") {
             if (!ParseNumber(value, angle))
                 Wrong("回転角", value);
@@ -82,6 +85,8 @@ int Import(const TCliArgs& Args) {
     surveys.push_back(ground);
     if (!plan.empty())
         surveys.push_back(plan);
+    if (!area.empty())
+        surveys.push_back(area);
     RefuseInputAsOutput(out, surveys);
     TSurveyImportOptions o;
     const size_t comma = origin.find(',');
@@ -110,6 +115,9 @@ int Import(const TCliArgs& Args) {
     o.HasPlan = !plan.empty();
     if (o.HasPlan)
         o.Plan = Source(plan, Args.Value("--plan-surface"));
+    o.HasArea = !area.empty();
+    if (o.HasArea)
+        o.Area = Source(area, Args.Value("--area-surface"));
     for (const auto& [path, name] : layers)
         o.Layers.push_back(Source(path, name));
     o.CommonSurface = surface;

@@ -378,6 +378,8 @@ const std::vector<TCliCommand>& Commands() {
           {"--crs", "EPSG:N", kOptional},
           {"--boundary", "FILE", kRepeated},
           {"--boundary-surface", "NAME", kRepeated},
+          {"--area", "FILE", kOptional},
+          {"--area-surface", "NAME", kOptional},
           {"-o", "OUT.msh", kRequired}},
          "  import   測量データ（点ファイル、SIMA、LandXML）の地盤面と計画面をメッシュに\n"
          "           取り込み、プロジェクトを書き出します。BASE.msh がなければ新しい\n"
@@ -388,7 +390,9 @@ const std::vector<TCliCommand>& Commands() {
          "           よらずその面を使います。--crs はプロジェクトの座標系（平面直角\n"
          "           座標系 I～XIX 系は EPSG:6669～6687）で、座標系を記したファイル\n"
          "           （LandXML の CoordinateSystem、点ファイルの横の .prj）はそこへ変換\n"
-         "           します。\n",
+         "           します。--area は施工範囲の多角形（点ファイル、SIMA の点の順、\n"
+         "           LandXML の区画か面の外周）で、その外のメッシュ点は作りも変えも\n"
+         "           しません。\n",
          nullptr,
          nullptr,
          Import},

@@ -11,7 +11,7 @@ if ! command -v groff >/dev/null; then
 fi
 
 # The page as plain text on one long line a paragraph, without hyphenation.
-render() { groff -k -man -Tutf8 -rLL=300n -rHY=0 -P-cbou "$1" 2>/dev/null; }
+render() { groff -k -man -Tutf8 -rLL=400n -rHY=0 -P-cbou "$1" 2>/dev/null; }
 # Options: a dash or two after a blank, a bracket, a bar or a comma.
 options() { grep -oE '(^|[][ ,|(])--?[a-zA-Z][a-zA-Z0-9-]*' | sed -E 's/^[][ ,|(]//' | sort -u; }
 # The SYNOPSIS section of a rendered page: a line a call, blanks squeezed.

@@ -30,5 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const EFailure&) {
         }
     }
+    // The same file as a site boundary: its first parcel or a surface's outer boundary.
+    CheckSurveyArea(file);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The survey Sima reader on arbitrary bytes: a file is read whole or refused with a message,
-// never a crash, hang or unbounded allocation; what it accepts triangulates and samples sanely.
+// never a crash, hang or unbounded allocation; what it accepts triangulates and samples sanely,
+// and as a site boundary gives a polygon or a message.
 
 #include "SurveyFuzzCheck.h"
 
@@ -8,8 +9,21 @@
 
 #include <string_view>
 
+namespace {
+
+// The same bytes as a site boundary, where heights are not needed.
+void ReadAsArea(std::string_view bytes) {
+    try {
+        CheckSurveyArea(ReadSimaText(bytes, "fuzz", true));
+    } catch (const EFailure&) {
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    ReadAsArea(bytes);
     TSurveyFile file;
     try {
         file = ReadSimaText(bytes, "fuzz");

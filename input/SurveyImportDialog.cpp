@@ -48,6 +48,8 @@ TSurveyImportForm::TSurveyImportForm(const TInputData& Data, QWidget* AOwner)
     grid->addWidget(new QLabel(QStringLiteral("面")), 0, 4);
     Ground = FileRow(QStringLiteral("地盤"), grid, 1);
     Plan = FileRow(QStringLiteral("計画"), grid, 2);
+    Area = FileRow(QStringLiteral("施工範囲"), grid, 3);
+    Area.Path->setPlaceholderText(QStringLiteral("なし（地盤面の全体）"));
     grid->setColumnStretch(1, 1);
 
     auto* place = new QGroupBox(QStringLiteral("メッシュの位置"));
@@ -164,7 +166,7 @@ TSurveyImportForm::TFileRow TSurveyImportForm::FileRow(const QString& Label, QGr
     Grid->addWidget(r.Browse, Row, 2);
     Grid->addWidget(r.Kind, Row, 3);
     Grid->addWidget(r.Surface, Row, 4);
-    TFileRow* self = Row == 1 ? &Ground : &Plan;
+    TFileRow* self = Row == 1 ? &Ground : Row == 2 ? &Plan : &Area;
     connect(r.Browse, &QPushButton::clicked, this, [this, self]() { Browse(*self); });
     connect(r.Path, &QLineEdit::editingFinished, this, [this, self]() { FileChosen(*self); });
     connect(r.Path, &QLineEdit::textChanged, this, &TSurveyImportForm::Invalidate);
@@ -183,13 +185,16 @@ void TSurveyImportForm::Browse(TFileRow& Row) {
     FileChosen(Row);
 }
 
-// "ground|plan\tkind\tsurface\tpath", as the last import stored it; other roles (layers) have
-// no row here.
+// "ground|plan|area\tkind\tsurface\tpath", as the last import stored it; other roles (layers)
+// have no row here.
 void TSurveyImportForm::RestoreSource(const std::string& Line) {
     const std::vector<std::string> part = SurveySourceFields(Line);
     if (part.size() != 4)
         return;
-    TFileRow* row = part[0] == "ground" ? &Ground : part[0] == "plan" ? &Plan : nullptr;
+    TFileRow* row = part[0] == "ground" ? &Ground
+                    : part[0] == "plan" ? &Plan
+                    : part[0] == "area" ? &Area
+                                        : nullptr;
     if (!row || part[3].empty())
         return;
     const QString path = QFile::decodeName(QByteArray::fromStdString(part[3]));
@@ -269,6 +274,9 @@ bool TSurveyImportForm::Options(TSurveyImportOptions& O) {
     O.HasPlan = !Plan.Path->text().trimmed().isEmpty();
     if (O.HasPlan)
         O.Plan = source(Plan);
+    O.HasArea = !Area.Path->text().trimmed().isEmpty();
+    if (O.HasArea)
+        O.Area = source(Area);
     if (!Number(OriginN, O.Frame.N0) || !Number(OriginE, O.Frame.E0)) {
         ShowFailure(this, QStringLiteral("原点の X（北）と Y（東）を数値で入力してください。"));
         return false;
@@ -289,6 +297,7 @@ void TSurveyImportForm::PreviewClick() {
     // A path typed without leaving the field has not been looked at yet.
     FileChosen(Ground);
     FileChosen(Plan);
+    FileChosen(Area);
     Invalidate();
     Summary->clear();
     TSurveyImportOptions o;

@@ -1,8 +1,9 @@
 #pragma once
-// The "取込" dialog: survey files (ground, plan), the position and angle of the mesh grid and
-// the edge limit; "確認" reads and samples everything on a worker thread, with progress and a
-// cancel button, and shows what will happen; OK is open only for a preview of the settings as
-// they stand, whose result the caller applies to the project in one step.
+// The "取込" dialog: survey files (ground, plan, the site boundary 施工範囲), the position and
+// angle of the mesh grid and the edge limit; "確認" reads and samples everything on a worker
+// thread, with progress and a cancel button, and shows what will happen; OK is open only for a
+// preview of the settings as they stand, whose result the caller applies to the project in one
+// step.
 
 #include "survey/SurveyImport.h"
 
@@ -36,6 +37,7 @@ public:
         QString Detected; // the path whose kind and surfaces are shown
     };
     TFileRow Ground, Plan;
+    TFileRow Area; // the site boundary (optional): a polygon outside which nothing is imported
     QLineEdit* OriginN;
     QLineEdit* OriginE;
     QLineEdit* Angle;

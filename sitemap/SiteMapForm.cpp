@@ -8,6 +8,7 @@
 #include "platform/NumberFormat.h"
 #include "reports/SiteMapPainter.h"
 #include "sitemap/SiteMapView.h"
+#include "survey/SurveyImport.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -42,6 +43,11 @@ public:
         FInterval = Interval;
         update();
     }
+    // Whether the map draws a site boundary, which then has a row of the legend.
+    void SetArea(bool Area) {
+        FArea = Area;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -53,12 +59,23 @@ protected:
         f.setPixelSize(12);
         p.setFont(f);
         p.setPen(Qt::black);
-        FPainter->PaintLegend(p, QRectF(rect()).adjusted(6, 6, -4, -4), FInterval);
+        constexpr double kAreaRow = 20;
+        const QRectF box = QRectF(rect()).adjusted(6, 6, -4, FArea ? -4 - kAreaRow : -4);
+        FPainter->PaintLegend(p, box, FInterval);
+        if (!FArea)
+            return;
+        const double y = box.bottom() + kAreaRow / 2;
+        p.setPen(QPen(TSiteMapView::AreaColour(), 2.5));
+        p.drawLine(QPointF(box.left(), y), QPointF(box.left() + 22, y));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(box.left() + 28, box.bottom(), box.width() - 28, kAreaRow),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("施工範囲"));
     }
 
 private:
     const TSiteMapPainter* FPainter = nullptr;
     double FInterval = 0;
+    bool FArea = false;
 };
 
 // An interval with the decimals it needs: "0.005", "0.5", "50", not "50.000".
@@ -294,6 +311,18 @@ void TSiteMapForm::Rebuild(bool KeepView) {
     static_cast<TLegendBox*>(Legend)->SetPainter(painter.get());
     FPainter = std::move(painter);
     FMap = std::move(map);
+    // The site boundary the last survey import kept, in mesh numbers: a mesh point stands at its
+    // numbers whichever cells the layer draws around it.
+    std::vector<QPointF> area;
+    TSurveyGeoreference geo;
+    if (DecodeSurveyGeoreference(FInputData->GetTag(SurveyTagName), geo) && geo.Area.size() >= 3)
+        for (const TSurveyPoint& q : geo.Area) {
+            double u, v;
+            SurveyPointToGrid(q, geo.Frame, u, v);
+            area.emplace_back(u, v);
+        }
+    static_cast<TLegendBox*>(Legend)->SetArea(!area.empty());
+    MapView->SetArea(std::move(area));
     UpdateContourNote();
 
     UpdateMarks();

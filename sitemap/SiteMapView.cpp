@@ -65,6 +65,15 @@ void TSiteMapView::SetMarks(std::vector<QPointF> Marks) {
     update();
 }
 
+void TSiteMapView::SetArea(std::vector<QPointF> Ring) {
+    FArea = std::move(Ring);
+    update();
+}
+
+QColor TSiteMapView::AreaColour() {
+    return QColor(0, 170, 60); // apart from the cut reds, the fill blues and the grey
+}
+
 void TSiteMapView::SetSelectedMark(int Index) {
     FSelectedMark = Index;
     update();
@@ -217,6 +226,15 @@ void TSiteMapView::paintEvent(QPaintEvent*) {
 
     p.setRenderHint(QPainter::Antialiasing);
     const double o = FMap ? FMap->CellOffset() : 0;
+    // The site boundary over the cells, on every repaint: a line of a few hundred vertices.
+    if (FArea.size() >= 3) {
+        QPolygonF ring;
+        for (const QPointF& q : FArea)
+            ring << ToWidget(q);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(AreaColour(), 2.5));
+        p.drawPolygon(ring);
+    }
     // The chosen finding, larger than its ring in the image.
     const double r = MarkRadius(FScale);
     if (FSelectedMark >= 0 && size_t(FSelectedMark) < FMarks.size()) {

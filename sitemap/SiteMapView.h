@@ -8,6 +8,7 @@
 
 #include "reports/SiteMapPainter.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -31,6 +32,12 @@ public:
     // Places (mesh numbers, Y up, cell centres) marked as check findings.
     void SetMarks(std::vector<QPointF> Marks);
     void SetSelectedMark(int Index);
+    // The site boundary (施工範囲) of the survey import: a closed polygon in mesh numbers (Y up,
+    // as the cells are placed), drawn over the cells; empty: none.
+    void SetArea(std::vector<QPointF> Ring);
+    const std::vector<QPointF>& Area() const { return FArea; }
+    // The colour the site boundary is drawn in, here and in the legend.
+    static QColor AreaColour();
 
     // The whole site in the view, and the outside places of an allocation drawn.
     void Fit();
@@ -87,6 +94,7 @@ private:
     const TSiteMapPainter* FPainter = nullptr;
     TSiteMapStyle FStyle;
     std::vector<QPointF> FMarks;
+    std::vector<QPointF> FArea;
     int FSelectedMark = -1;
     double FScale = 1;
     QPointF FCentre;

@@ -195,6 +195,13 @@ std::string LandXmlCrsText(const char* EpsgCode, const char* OgcWkt, const char*
 TSurveyTransform TransformSurveyPoints(std::vector<TSurveyPoint>& Points, const TSurveyCrs& From,
                                        const TSurveyCrs& To, const std::string& File,
                                        const TProgress& Progress) {
+    return TransformSurveyPoints(std::vector<std::vector<TSurveyPoint>*>{&Points}, From, To, File,
+                                 Progress);
+}
+
+TSurveyTransform TransformSurveyPoints(const std::vector<std::vector<TSurveyPoint>*>& Lists,
+                                       const TSurveyCrs& From, const TSurveyCrs& To,
+                                       const std::string& File, const TProgress& Progress) {
     TSurveyTransform r;
     if (From.Definition == To.Definition)
         return r;
@@ -208,31 +215,38 @@ TSurveyTransform TransformSurveyPoints(std::vector<TSurveyPoint>& Points, const 
                        SurveyCrsText(To) + " に変換する方法がありません。");
     constexpr size_t kChunk = 1 << 16;
     std::vector<double> x, y;
-    for (size_t at = 0; at < Points.size(); at += kChunk) {
-        ReportProgress(Progress, static_cast<double>(at) / static_cast<double>(Points.size()));
-        const size_t n = std::min(kChunk, Points.size() - at);
-        x.resize(n);
-        y.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            x[k] = Points[at + k].E;
-            y[k] = Points[at + k].N;
+    size_t total = 0, done = 0;
+    for (const std::vector<TSurveyPoint>* list : Lists)
+        total += list->size();
+    for (std::vector<TSurveyPoint>* list : Lists) {
+        std::vector<TSurveyPoint>& Points = *list;
+        for (size_t at = 0; at < Points.size(); at += kChunk) {
+            ReportProgress(Progress, static_cast<double>(done + at) / static_cast<double>(total));
+            const size_t n = std::min(kChunk, Points.size() - at);
+            x.resize(n);
+            y.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                x[k] = Points[at + k].E;
+                y[k] = Points[at + k].N;
+            }
+            proj_trans_generic(norm.get(), PJ_FWD, x.data(), sizeof(double), n, y.data(),
+                               sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
+            for (size_t k = 0; k < n; ++k) {
+                TSurveyPoint& p = Points[at + k];
+                if (!std::isfinite(x[k]) || !std::isfinite(y[k]) ||
+                    std::fabs(x[k]) > MaxSurveyCoordinate || std::fabs(y[k]) > MaxSurveyCoordinate)
+                    throw EFailure(ShownFileName(File) +
+                                   StrFormat(" の点（北 %.10g、東 %.10g）は ", p.N, p.E) +
+                                   SurveyCrsText(From) + " から " + SurveyCrsText(To) +
+                                   " に変換できません。座標系を確かめてください。");
+                p.E = x[k];
+                p.N = y[k];
+            }
         }
-        proj_trans_generic(norm.get(), PJ_FWD, x.data(), sizeof(double), n, y.data(),
-                           sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
-        for (size_t k = 0; k < n; ++k) {
-            TSurveyPoint& p = Points[at + k];
-            if (!std::isfinite(x[k]) || !std::isfinite(y[k]) ||
-                std::fabs(x[k]) > MaxSurveyCoordinate || std::fabs(y[k]) > MaxSurveyCoordinate)
-                throw EFailure(ShownFileName(File) +
-                               StrFormat(" の点（北 %.10g、東 %.10g）は ", p.N, p.E) +
-                               SurveyCrsText(From) + " から " + SurveyCrsText(To) +
-                               " に変換できません。座標系を確かめてください。");
-            p.E = x[k];
-            p.N = y[k];
-        }
+        done += Points.size();
     }
     // The operation PROJ chose among those it knows (it may pick by place).
-    PJ* used = Points.empty() ? nullptr : proj_trans_get_last_used_operation(norm.get());
+    PJ* used = total == 0 ? nullptr : proj_trans_get_last_used_operation(norm.get());
     const TPj last(used);
     const PJ* shown = last ? last.get() : op.get();
     const char* name = proj_get_name(shown);

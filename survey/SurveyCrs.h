@@ -48,3 +48,8 @@ struct TSurveyTransform {
 TSurveyTransform TransformSurveyPoints(std::vector<TSurveyPoint>& Points, const TSurveyCrs& From,
                                        const TSurveyCrs& To, const std::string& File,
                                        const TProgress& Progress = {});
+// The same over several lists at once (a surface's points and its boundaries): one
+// transformation set up for all.
+TSurveyTransform TransformSurveyPoints(const std::vector<std::vector<TSurveyPoint>*>& Lists,
+                                       const TSurveyCrs& From, const TSurveyCrs& To,
+                                       const std::string& File, const TProgress& Progress = {});

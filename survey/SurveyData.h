@@ -28,6 +28,18 @@ enum class TSurveyFileKind { Points, Sima, LandXml };
 // other software writes east first.
 enum class TSurveyOrder { NorthEast, EastNorth };
 
+// A closed polygon in the survey plane: its vertices in order, the last one joined to the first.
+// A surface's boundaries say where it exists: inside its outer rings, out of its voids, and
+// again inside an island within a void. A parcel's outline is an outer ring.
+enum class TSurveyRingKind { Outer, Void, Island };
+struct TSurveyBoundaryRing {
+    TSurveyRingKind Kind = TSurveyRingKind::Outer;
+    std::vector<TSurveyPoint> Points; // Z as read, 0 where the file gives none
+    // A parcel that cannot be used, and the line (its surface's fault for a surface's ring).
+    std::string Fault;
+    int64_t FaultLine = 0;
+};
+
 // One surface of a file: a TIN (triangles over the points) or scattered points to triangulate.
 struct TSurveySurface {
     std::string Name; // the LandXML surface name; the file name for other kinds
@@ -35,6 +47,7 @@ struct TSurveySurface {
     std::vector<TSurveyPoint> Points;
     std::vector<std::array<int32_t, 3>> Triangles; // indexes into Points (TIN only)
     int64_t SkippedFaces = 0;                      // invisible faces (i="1") left out
+    std::vector<TSurveyBoundaryRing> Boundaries;   // LandXML: where the surface exists
     // Why the surface cannot be used and the line ("" when it can); it then holds no points.
     std::string Fault;
     int64_t FaultLine = 0;
@@ -45,9 +58,11 @@ struct TSurveyFile {
     std::string Path;
     TSurveyFileKind Kind = TSurveyFileKind::Points;
     std::vector<TSurveySurface> Surfaces; // point files and SIMA: one
-    int64_t SkippedRecords = 0;           // SIMA records other than A01, points without a height
-    int64_t SkippedHeadings = 0;          // a point file's leading lines that hold no number
-    std::string Encoding;                 // text files: "UTF-8", "CP932", "UTF-16LE", "UTF-16BE"
+    // LandXML: the outline of each Parcel with a CoordGeom, in the file's order.
+    std::vector<TSurveyBoundaryRing> Parcels;
+    int64_t SkippedRecords = 0;  // SIMA records other than A01, points without a height
+    int64_t SkippedHeadings = 0; // a point file's leading lines that hold no number
+    std::string Encoding;        // text files: "UTF-8", "CP932", "UTF-16LE", "UTF-16BE"
     std::string Unit; // LandXML: the length unit converted to metres ("フィート"), "" for metres
     // The coordinate system the file names, as it names it ("EPSG:6668", WKT), "" for none;
     // with one, north and east stay in its own units (only heights follow Unit).

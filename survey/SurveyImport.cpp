@@ -54,6 +54,12 @@ TSurveySurface& PickSurface(TSurveyFile& f, const TSurveySource& src, const std:
     return f.Surfaces.front();
 }
 
+// The same, only to read.
+const TSurveySurface& PickSurface(const TSurveyFile& f, const TSurveySource& src,
+                                  const std::string& common) {
+    return PickSurface(const_cast<TSurveyFile&>(f), src, common);
+}
+
 // Progress of one step mapped onto its share of the whole.
 TSurveyProgress Part(const TSurveyProgress& p, double from, double to) {
     if (!p)
@@ -86,14 +92,14 @@ struct TProjectCrs {
 };
 
 // A file's points in the project's system; what was done, as the summary says it.
-void ToProjectCrs(const TSurveyFile& f, TSurveySurface& s, TProjectCrs& project,
-                  TSurveySurfaceSummary& m, std::vector<std::string>& warnings,
+void ToProjectCrs(const TSurveyFile& f, const std::vector<std::vector<TSurveyPoint>*>& lists,
+                  TProjectCrs& project, std::string& line, std::vector<std::string>& warnings,
                   const TSurveyProgress& p) {
     const std::string file = ShownFileName(f.Path);
     if (f.Crs.empty()) {
         if (!project.Crs.Empty())
-            m.Crs = "座標系の指定なし: プロジェクトの " + SurveyCrsText(project.Crs) +
-                    " として読みました。";
+            line = "座標系の指定なし: プロジェクトの " + SurveyCrsText(project.Crs) +
+                   " として読みました。";
         return;
     }
     TSurveyCrs own;
@@ -109,16 +115,16 @@ void ToProjectCrs(const TSurveyFile& f, TSurveySurface& s, TProjectCrs& project,
                            "）です。プロジェクトの平面の座標系（平面直角座標系など）を指定して"
                            "ください。");
         project.Crs = own;
-        m.Crs = "座標系: " + named + "（プロジェクトの座標系にしました）";
+        line = "座標系: " + named + "（プロジェクトの座標系にしました）";
         return;
     }
     if (own.Definition == project.Crs.Definition) {
-        m.Crs = "座標系: " + named + "（プロジェクトと同じ）";
+        line = "座標系: " + named + "（プロジェクトと同じ）";
         return;
     }
-    const TSurveyTransform t = TransformSurveyPoints(s.Points, own, project.Crs, f.Path, p);
-    m.Crs = "座標変換: " + named + " → " + SurveyCrsText(project.Crs) +
-            (t.Operation.empty() ? "" : "（" + t.Operation + "）");
+    const TSurveyTransform t = TransformSurveyPoints(lists, own, project.Crs, f.Path, p);
+    line = "座標変換: " + named + " → " + SurveyCrsText(project.Crs) +
+           (t.Operation.empty() ? "" : "（" + t.Operation + "）");
     if (t.Ballpark)
         warnings.push_back("注意: " + file + " の座標変換は概略です（" + t.Operation +
                            "）。測地系の変換に必要な補正データがありません。");
@@ -129,6 +135,7 @@ struct TSampled {
     TSurveyTin Tin;
     std::string Surface; // the name that picked the surface, as the georeference keeps it
     TPlaneBox Box;       // of the points, as read
+    std::vector<TSurveyBoundaryRing> Rings; // where the surface exists (none: all its triangles)
 };
 
 TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o, TProjectCrs& crs,
@@ -139,7 +146,10 @@ TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o, TP
         throw ESurveyCancelled{};
     TSampled r;
     TSurveySurfaceSummary& m = r.Summary;
-    ToProjectCrs(f, s, crs, m, warnings, Part(p, 0.65, 0.7));
+    std::vector<std::vector<TSurveyPoint>*> lists{&s.Points};
+    for (TSurveyBoundaryRing& ring : s.Boundaries)
+        lists.push_back(&ring.Points);
+    ToProjectCrs(f, lists, crs, m.Crs, warnings, Part(p, 0.65, 0.7));
     r.Tin = BuildSurveyTin(s, o.MaxEdge, ShownFileName(src.Path), Part(p, 0.7, 1.0));
     m.Path = src.Path;
     m.Surface = f.Kind == TSurveyFileKind::LandXml ? s.Name : std::string();
@@ -155,6 +165,8 @@ TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o, TP
     m.InvisibleFaces = s.SkippedFaces;
     m.RepeatedFaces = r.Tin.RepeatedFaces;
     m.Unit = f.Unit;
+    r.Rings = s.Boundaries;
+    m.Rings = static_cast<int64_t>(r.Rings.size());
     for (const TSurveySurface& u : f.Surfaces)
         if (!u.Fault.empty())
             m.Unreadable.push_back(SurveySurfaceFault(u));
@@ -282,6 +294,9 @@ void SurfaceLines(std::string& out, const char* role, const TSurveySurfaceSummar
     if (s.RepeatedFaces > 0)
         out += StrFormat("  同じ 3 点を結ぶ三角形の繰り返し %lld を除きました。\n",
                          static_cast<long long>(s.RepeatedFaces));
+    if (s.OutsideRings > 0)
+        out += StrFormat("  面の境界（外周・穴）の外のメッシュ点 %lld 点は、この面に含めません。\n",
+                         static_cast<long long>(s.OutsideRings));
     if (s.Overlaps > 0)
         out += StrFormat("  三角形が重なり合う所のメッシュ点 %lld 点は、ファイルで先の三角形の高さ"
                          "を使いました。\n",
@@ -299,7 +314,75 @@ bool ParseDouble(std::string_view s, double& v) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
 }
 
+// The vertices of a polygon without repeats of the one before (the first one again at the end
+// closes it as it is); EFailure naming the file when they do not bound an area.
+std::vector<TSurveyPoint> AreaPolygon(const std::vector<TSurveyPoint>& given,
+                                      const std::string& path) {
+    const std::string what = ShownFileName(path) + " の施工範囲";
+    std::vector<TSurveyPoint> ring;
+    for (const TSurveyPoint& p : given) {
+        if (!std::isfinite(p.N) || !std::isfinite(p.E))
+            throw EFailure(what + "に有限の数値でない座標があります。");
+        if (ring.empty() || p.N != ring.back().N || p.E != ring.back().E)
+            ring.push_back(p);
+    }
+    while (ring.size() > 1 && ring.back().N == ring.front().N && ring.back().E == ring.front().E)
+        ring.pop_back();
+    if (ring.size() < 3)
+        throw EFailure(what + StrFormat("の頂点は %zu 点しかありません。施工範囲は 3 点以上の"
+                                        "頂点を順に並べた閉じた多角形にしてください。",
+                                        ring.size()));
+    // All on one line (to rounding) bound no area: the farthest vertex from the first and the
+    // largest distance of any from the line through the two.
+    const TSurveyPoint& a = ring.front();
+    size_t far = 0;
+    double far2 = 0.0;
+    for (size_t k = 1; k < ring.size(); ++k) {
+        const double d2 =
+            (ring[k].N - a.N) * (ring[k].N - a.N) + (ring[k].E - a.E) * (ring[k].E - a.E);
+        if (d2 > far2) {
+            far2 = d2;
+            far = k;
+        }
+    }
+    const TSurveyPoint& b = ring[far];
+    double off = 0.0;
+    for (const TSurveyPoint& p : ring)
+        off = std::max(off, std::fabs((b.N - a.N) * (p.E - a.E) - (b.E - a.E) * (p.N - a.N)));
+    if (!(off > 1e-9 * far2))
+        throw EFailure(what + "の頂点は一直線に並んでいて、面積がありません。");
+    return ring;
+}
+
 } // namespace
+
+std::vector<TSurveyPoint> SurveyAreaRing(const TSurveyFile& File, const TSurveySource& Source,
+                                         const std::string& CommonSurface) {
+    if (File.Kind != TSurveyFileKind::LandXml)
+        return AreaPolygon(File.Surfaces.empty() ? std::vector<TSurveyPoint>()
+                                                 : File.Surfaces.front().Points,
+                           Source.Path);
+    if (!File.Parcels.empty()) {
+        const TSurveyBoundaryRing& p = File.Parcels.front();
+        if (!p.Fault.empty())
+            throw EFailure(
+                StrFormat("%s の %lld 行目（区画 Parcel）: ", ShownFileName(Source.Path).c_str(),
+                          static_cast<long long>(p.FaultLine)) +
+                p.Fault);
+        return AreaPolygon(p.Points, Source.Path);
+    }
+    if (File.Surfaces.empty())
+        throw EFailure(ShownFileName(Source.Path) +
+                       " に施工範囲（区画 Parcel の CoordGeom か、面の外周の境界 Boundary）が"
+                       "ありません。");
+    const TSurveySurface& s = PickSurface(File, Source, CommonSurface);
+    for (const TSurveyBoundaryRing& r : s.Boundaries)
+        if (r.Kind == TSurveyRingKind::Outer)
+            return AreaPolygon(r.Points, Source.Path);
+    throw EFailure(ShownFileName(Source.Path) + " には区画（Parcel）がなく、面「" + s.Name +
+                   "」には外周の境界（Boundary bndType=\"outer\"）がありません。施工範囲に"
+                   "できる多角形がありません。");
+}
 
 std::string SurveySurfaceFault(const TSurveySurface& Surface) {
     std::string why = Surface.Fault;
@@ -325,12 +408,21 @@ std::string SurveyImportSummaryText(const TSurveyImportSummary& m) {
         SurfaceLines(out, "計画", m.Plan);
     for (size_t k = 0; k < m.Boundaries.size() && k < 4; ++k)
         SurfaceLines(out, kBoundaryNames[k], m.Boundaries[k].Surface);
+    if (m.HasArea) {
+        out += StrFormat("施工範囲: %s  頂点 %lld\n", ShownFileName(m.AreaPath).c_str(),
+                         static_cast<long long>(m.AreaVertices));
+        if (!m.AreaCrs.empty())
+            out += "  " + m.AreaCrs + "\n";
+    }
     out += StrFormat("メッシュ点: 新規 %lld、更新 %lld、範囲外の既存メッシュ %lld（変更なし）",
                      static_cast<long long>(m.NewMeshes), static_cast<long long>(m.UpdatedMeshes),
                      static_cast<long long>(m.OutsideMeshes));
     if (m.HasPlan)
         out += StrFormat("、計画面の範囲外 %lld", static_cast<long long>(m.PlanNotCovered));
     out += "\n";
+    if (m.HasArea && m.OutsideArea > 0)
+        out += StrFormat("施工範囲の外で地盤面が覆うメッシュ点 %lld 点は、作りも変えもしません。\n",
+                         static_cast<long long>(m.OutsideArea));
     for (size_t k = 0; k < m.Boundaries.size() && k < 4; ++k) {
         const TSurveyBoundarySummary& b = m.Boundaries[k];
         if (b.NotCovered == 0)
@@ -353,7 +445,7 @@ std::string SurveyImportSummaryText(const TSurveyImportSummary& m) {
 }
 
 TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions& o,
-                             const TSurveyProgress& Progress) {
+                             const TSurveyProgress& AllProgress) {
     const TMeshFrame& frame = o.Frame;
     if (!(frame.Span > 0.0) || !std::isfinite(frame.Span))
         throw EFailure("メッシュ間隔は正の数で指定してください。");
@@ -390,6 +482,19 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
     } else if (hasStored) {
         crs.Crs = ParseSurveyCrs(stored.Crs);
     }
+    // The site boundary first: a wrong one is named before any surface is read.
+    std::vector<TSurveyPoint> area;
+    if (o.HasArea) {
+        const TSurveyFile f =
+            ReadSurveyAreaFile(o.Area.Path, o.Area.Kind, o.Order, Part(AllProgress, 0.0, 0.07));
+        area = SurveyAreaRing(f, o.Area, o.CommonSurface);
+        ToProjectCrs(f, {&area}, crs, FSummary.AreaCrs, FSummary.Warnings,
+                     Part(AllProgress, 0.07, 0.08));
+        FSummary.HasArea = true;
+        FSummary.AreaPath = o.Area.Path;
+        FSummary.AreaVertices = static_cast<int64_t>(area.size());
+    }
+    const TSurveyProgress Progress = o.HasArea ? Part(AllProgress, 0.08, 1.0) : AllProgress;
 
     const int steps = 1 + (o.HasPlan ? 1 : 0) + static_cast<int>(o.Layers.size());
     const double share = 0.9 / steps;
@@ -423,9 +528,15 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
     CheckMemory(grid, ground.Tin, o);
     FSummary.Ground = ground.Summary;
     FSummary.Ground.Overlaps =
-        SampleSurveyTin(ground.Tin, frame, grid, Part(Progress, share * 0.7, share * 0.9),
+        SampleSurveyTin(ground.Tin, frame, grid, Part(Progress, share * 0.7, share * 0.85),
                         ShownFileName(o.Ground.Path));
     ground.Tin = {};
+    FSummary.Ground.OutsideRings =
+        ClipSurveyGrid(grid, ground.Rings, frame, Part(Progress, share * 0.85, share * 0.87));
+    if (o.HasArea)
+        FSummary.OutsideArea =
+            ClipSurveyGrid(grid, {TSurveyBoundaryRing{TSurveyRingKind::Outer, area, {}, 0}}, frame,
+                           Part(Progress, share * 0.87, share * 0.9));
 
     // The live points of the project within the block, by place (the last one at a place counts).
     struct TExisting {
@@ -478,6 +589,10 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
         }
     }
     existing = {};
+    if (FGround.empty() && FSummary.OutsideArea > 0)
+        throw EFailure(ShownFileName(o.Area.Path) +
+                       " の施工範囲の中に、地盤面の覆うメッシュ点が 1 つもありません。施工範囲の"
+                       "ファイルと、原点、回転角、座標の順序を確かめてください。");
     if (FGround.empty())
         throw EFailure(ShownFileName(o.Ground.Path) +
                        " の地盤面はメッシュ点を 1 つも覆っていません。原点、回転角、"
@@ -505,9 +620,11 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
         WarnOfPlace(FSummary.Warnings, role, s, site, frame, src.Kind);
         surfaces.push_back(s.Surface);
         m = s.Summary;
-        m.Overlaps =
-            SampleSurveyTin(s.Tin, frame, grid, Part(Progress, from + share * 0.7, from + share),
-                            ShownFileName(src.Path));
+        m.Overlaps = SampleSurveyTin(s.Tin, frame, grid,
+                                     Part(Progress, from + share * 0.7, from + share * 0.97),
+                                     ShownFileName(src.Path));
+        m.OutsideRings =
+            ClipSurveyGrid(grid, s.Rings, frame, Part(Progress, from + share * 0.97, from + share));
         z.resize(FGround.size());
         size_t k = 0, update = 0;
         for (const TRun& r : FRuns)
@@ -554,8 +671,13 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
         source("plan", o.Plan);
     for (const TSurveySource& l : o.Layers)
         source("layer", l);
+    if (o.HasArea) {
+        geo.Sources.push_back(SurveySourceLine(
+            {"area", SurveyFileKindName(o.Area.Kind), o.Area.Surface, o.Area.Path}));
+        geo.Area = area;
+    }
     FGeoreference = EncodeSurveyGeoreference(geo);
-    if (Progress && !Progress(1.0))
+    if (AllProgress && !AllProgress(1.0))
         throw ESurveyCancelled{};
 }
 
@@ -665,6 +787,12 @@ std::string EncodeSurveyGeoreference(const TSurveyGeoreference& g) {
         s += "crs " + g.Crs + "\n";
     for (const std::string& src : g.Sources)
         s += "source\t" + src + "\n";
+    if (!g.Area.empty()) {
+        s += "area";
+        for (const TSurveyPoint& p : g.Area)
+            s += StrFormat(" %.17g %.17g", p.N, p.E);
+        s += "\n";
+    }
     return s;
 }
 
@@ -704,6 +832,24 @@ bool DecodeSurveyGeoreference(std::string_view t, TSurveyGeoreference& g) {
         }
         if (key == "crs") {
             r.Crs = std::string(rest);
+            continue;
+        }
+        if (key == "area") {
+            // N E pairs, any number of them.
+            std::vector<double> v;
+            for (size_t at = 0; at < rest.size();) {
+                const size_t next = std::min(rest.find(' ', at), rest.size());
+                double x;
+                if (!ParseDouble(rest.substr(at, next - at), x))
+                    return false;
+                v.push_back(x);
+                at = next + 1;
+            }
+            if (v.size() % 2 != 0)
+                return false;
+            r.Area.clear();
+            for (size_t k = 0; k < v.size(); k += 2)
+                r.Area.push_back({v[k], v[k + 1], 0.0});
             continue;
         }
         const size_t sp2 = rest.find(' ');

@@ -23,6 +23,9 @@ struct TSurveyImportOptions {
     bool HasPlan = false;
     TSurveySource Plan;
     std::vector<TSurveySource> Layers; // boundary elevations of layers 1.. (elevation mode)
+    // The site boundary (施工範囲): mesh points outside it are neither made nor changed.
+    bool HasArea = false;
+    TSurveySource Area;
     // A surface named for every file at once, for a source without its own: used only in a file
     // that holds several, so that a one-surface file beside a two-surface one takes its own.
     std::string CommonSurface;
@@ -46,7 +49,9 @@ struct TSurveySurfaceSummary {
     int64_t RepeatedFaces = 0; // TIN faces over the same three points as an earlier one
     int64_t Overlaps = 0;      // mesh points an overlapping face covered again (the first kept)
     std::string Unit;          // the file's length unit converted to metres ("" for metres)
-    std::string Crs; // what became of the file's coordinate system (a line), "" when nothing
+    std::string Crs;   // what became of the file's coordinate system (a line), "" when nothing
+    int64_t Rings = 0; // the surface's own boundaries (LandXML outer, void, island)
+    int64_t OutsideRings = 0; // mesh points its triangles cover outside those boundaries
     // The file's other surfaces that cannot be used, as SurveySurfaceFault names them.
     std::vector<std::string> Unreadable;
 };
@@ -64,6 +69,11 @@ struct TSurveyImportSummary {
     int64_t NewMeshes = 0, UpdatedMeshes = 0;
     int64_t OutsideMeshes = 0;  // meshes of the project the ground does not cover (unchanged)
     int64_t PlanNotCovered = 0; // imported meshes outside the plan (planned height kept/ground)
+    bool HasArea = false;
+    std::string AreaPath;     // the site boundary's file
+    int64_t AreaVertices = 0; // its polygon's vertices
+    std::string AreaCrs;      // what became of its coordinate system (a line), "" when nothing
+    int64_t OutsideArea = 0;  // mesh points the ground covers outside it (neither made nor changed)
     int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     std::vector<TSurveyBoundarySummary> Boundaries; // layer 2's top elevation onwards
     std::string Crs; // the project's coordinate system as shown, "" for none
@@ -79,6 +89,13 @@ std::string SurveyImportSummaryText(const TSurveyImportSummary& Summary);
 std::vector<std::string> SurveySurfaceNames(const TSurveyFile& File);
 // A surface that cannot be used, by name, line and reason: "「名前」（12 行目: 理由）".
 std::string SurveySurfaceFault(const TSurveySurface& Surface);
+
+// The site boundary an area file holds: the points of a point or SIMA file in order; in
+// LandXML the first parcel's outline, else the outer boundary of the surface the source (or
+// CommonSurface, as for the other files) picks. Throws EFailure naming the file when there is
+// none or it is no polygon: fewer than three distinct vertices, no area.
+std::vector<TSurveyPoint> SurveyAreaRing(const TSurveyFile& File, const TSurveySource& Source,
+                                         const std::string& CommonSurface = {});
 
 class TSurveyImport {
 public:
@@ -117,6 +134,8 @@ struct TSurveyGeoreference {
     // "ground\tkind\tsurface\tpath" lines, each field escaped by SurveySourceLine so that no
     // name can end the line or split a field.
     std::vector<std::string> Sources;
+    // The site boundary's vertices in the survey plane (key "area": N E pairs); empty without.
+    std::vector<TSurveyPoint> Area;
 };
 std::string EncodeSurveyGeoreference(const TSurveyGeoreference& Geo);
 // False for text this version does not understand.

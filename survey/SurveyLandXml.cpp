@@ -1,9 +1,10 @@
-// LandXML 1.2 / J-LandXML through expat, as a stream: the TIN surfaces (points and faces) and
-// the CgPoints. Elements are matched by local name, so a namespace prefix does not matter.
-// A document type declaration is refused outright: LandXML needs none, and without one no
-// entity can be declared, so neither entity expansion nor external entities can happen.
-// Nesting, markup and names have bounds far beyond any real file, so that a hostile file costs
-// neither memory nor time out of proportion, and no message echoes megabytes back.
+// LandXML 1.2 / J-LandXML through expat, as a stream: the TIN surfaces (points, faces and
+// boundaries), the CgPoints and the outlines of the parcels. Elements are matched by local name, so
+// a namespace prefix does not matter. A document type declaration is refused outright: LandXML
+// needs none, and without one no entity can be declared, so neither entity expansion nor external
+// entities can happen. Nesting, markup and names have bounds far beyond any real file, so that a
+// hostile file costs neither memory nor time out of proportion, and no message echoes megabytes
+// back.
 
 #include "survey/SurveyCrs.h"
 #include "survey/SurveyReader.h"
@@ -49,7 +50,14 @@ enum class TElem {
     Faces,
     F,
     CgPoints,
-    CgPoint
+    CgPoint,
+    Boundary,
+    PntList2D,
+    PntList3D,
+    Parcel,
+    CoordGeom,
+    Start,
+    End
 };
 
 TElem ElemOf(const char* name) {
@@ -58,12 +66,25 @@ TElem ElemOf(const char* name) {
     static const struct {
         const char* Name;
         TElem Elem;
-    } names[] = {{"Units", TElem::Units},       {"Metric", TElem::Metric},
-                 {"Imperial", TElem::Imperial}, {"CoordinateSystem", TElem::CoordinateSystem},
-                 {"Surface", TElem::Surface},   {"Definition", TElem::Definition},
-                 {"Pnts", TElem::Pnts},         {"P", TElem::P},
-                 {"Faces", TElem::Faces},       {"F", TElem::F},
-                 {"CgPoints", TElem::CgPoints}, {"CgPoint", TElem::CgPoint}};
+    } names[] = {{"Units", TElem::Units},
+                 {"Metric", TElem::Metric},
+                 {"Imperial", TElem::Imperial},
+                 {"CoordinateSystem", TElem::CoordinateSystem},
+                 {"Surface", TElem::Surface},
+                 {"Definition", TElem::Definition},
+                 {"Pnts", TElem::Pnts},
+                 {"P", TElem::P},
+                 {"Faces", TElem::Faces},
+                 {"F", TElem::F},
+                 {"CgPoints", TElem::CgPoints},
+                 {"CgPoint", TElem::CgPoint},
+                 {"Boundary", TElem::Boundary},
+                 {"PntList2D", TElem::PntList2D},
+                 {"PntList3D", TElem::PntList3D},
+                 {"Parcel", TElem::Parcel},
+                 {"CoordGeom", TElem::CoordGeom},
+                 {"Start", TElem::Start},
+                 {"End", TElem::End}};
     for (const auto& n : names)
         if (std::strcmp(name, n.Name) == 0)
             return n.Elem;
@@ -328,8 +349,8 @@ private:
         // A named system has units of its own for north and east (its transformation
         // converts them); the heights are in the file's unit.
         const bool plane = FFile.Crs.empty();
-        for (TSurveySurface& s : FFile.Surfaces)
-            for (TSurveyPoint& p : s.Points)
+        const auto convert = [&](std::vector<TSurveyPoint>& points) {
+            for (TSurveyPoint& p : points)
                 for (double* v : {&p.N, &p.E, &p.Z}) {
                     if (!plane && v != &p.Z)
                         continue;
@@ -338,6 +359,14 @@ private:
                         throw EFailure(ShownFileName(FPath) +
                                        StrFormat(" の座標が m にして大きすぎます（%.0f m）。", *v));
                 }
+        };
+        for (TSurveySurface& s : FFile.Surfaces) {
+            convert(s.Points);
+            for (TSurveyBoundaryRing& r : s.Boundaries)
+                convert(r.Points);
+        }
+        for (TSurveyBoundaryRing& r : FFile.Parcels)
+            convert(r.Points);
     }
 
     [[noreturn]] void Raise() {
@@ -365,6 +394,55 @@ private:
         FSurface->FaultLine = static_cast<int64_t>(XML_GetCurrentLineNumber(FParser));
         FSurface->Points = {};
         FSurface->Triangles = {};
+        FSurface->Boundaries = {};
+    }
+    // A parcel's fault leaves that parcel out: it matters only where it is used as the area.
+    void ParcelFail(const std::string& what) {
+        if (!FParcel || !FParcel->Fault.empty())
+            return;
+        FParcel->Fault = what;
+        FParcel->FaultLine = static_cast<int64_t>(XML_GetCurrentLineNumber(FParser));
+        FParcel->Points = {};
+    }
+    bool ParcelBroken() const { return !FParcel || !FParcel->Fault.empty(); }
+
+    // The numbers of a boundary's point list as its text arrives: a list may be far longer
+    // than any other element, so only the token cut at a chunk's end is held. Last: the list
+    // has ended.
+    void ListNumbers(bool last) {
+        size_t i = 0, keep = FText.size();
+        while (!Broken()) {
+            while (i < FText.size() && IsSpace(FText[i]))
+                ++i;
+            const size_t start = i;
+            while (i < FText.size() && !IsSpace(FText[i]))
+                ++i;
+            if (i == start)
+                break;
+            if (i == FText.size() && !last) {
+                keep = start; // may go on in the next chunk
+                break;
+            }
+            const std::string_view t(FText.data() + start, i - start);
+            double v = 0.0;
+            const TSurveyNumber r = ParseSurveyNumber(t, true, v);
+            if (r != TSurveyNumber::Ok || !std::isfinite(v) || std::fabs(v) > MaxSurveyCoordinate)
+                Fail("境界（Boundary）の座標が" +
+                     std::string(r == TSurveyNumber::WideDigits  ? "全角の数字です（"
+                                 : r == TSurveyNumber::NotNumber ? "数値ではありません（"
+                                                                 : "大きすぎます（") +
+                     Quote(t) + "）。");
+            else
+                FNumbers.push_back(v);
+        }
+        if (Broken()) {
+            FText.clear();
+            FNumbers = {};
+            return;
+        }
+        FText.erase(0, keep);
+        if (FText.size() > kMaxText)
+            Fail("境界（Boundary）の座標の数値が長すぎます。");
     }
     bool Broken() const { return FSurface && !FSurface->Fault.empty(); }
 
@@ -493,6 +571,44 @@ private:
         case TElem::CgPoint:
             FCollect = true;
             break;
+        case TElem::Boundary:
+            // Anywhere inside the surface (LandXML 1.2 puts them in its SourceData); other kinds
+            // of boundary say nothing about where the surface exists.
+            FRing.reset();
+            if (FSurface && !Broken()) {
+                const char* t = Attr(atts, "bndType");
+                const std::string kind = t ? t : "";
+                if (strcasecmp(kind.c_str(), "outer") == 0)
+                    FRing = std::make_unique<TSurveyBoundaryRing>();
+                else if (strcasecmp(kind.c_str(), "void") == 0)
+                    FRing = std::make_unique<TSurveyBoundaryRing>(
+                        TSurveyBoundaryRing{TSurveyRingKind::Void, {}, {}, 0});
+                else if (strcasecmp(kind.c_str(), "island") == 0)
+                    FRing = std::make_unique<TSurveyBoundaryRing>(
+                        TSurveyBoundaryRing{TSurveyRingKind::Island, {}, {}, 0});
+            }
+            break;
+        case TElem::PntList2D:
+        case TElem::PntList3D:
+            if (FRing && !Broken()) {
+                FList = e == TElem::PntList2D ? 2 : 3;
+                FNumbers.clear();
+            }
+            break;
+        case TElem::Parcel:
+            ++FInParcel;
+            break;
+        case TElem::CoordGeom:
+            if (FInParcel > 0 && !FSurface && !FParcel) {
+                FParcel = std::make_unique<TSurveyBoundaryRing>();
+                FParcelEnd.reset();
+            }
+            break;
+        case TElem::Start:
+        case TElem::End:
+            if (FParcel && !ParcelBroken())
+                FCollect = true;
+            break;
         default:
             break;
         }
@@ -560,6 +676,67 @@ private:
                 ++FFile.SkippedRecords; // a point in plan only
             break;
         }
+        case TElem::PntList2D:
+        case TElem::PntList3D: {
+            if (FList == 0)
+                break;
+            const size_t dims = static_cast<size_t>(FList);
+            FList = 0;
+            ListNumbers(true);
+            if (Broken() || !FRing)
+                break;
+            if (FNumbers.size() % dims != 0)
+                return Fail(StrFormat("境界（Boundary）の座標の数が %zu の倍数ではありません"
+                                      "（北 東%s の組です）。",
+                                      dims, dims == 3 ? " 標高" : ""));
+            for (size_t k = 0; k + dims <= FNumbers.size(); k += dims)
+                FRing->Points.push_back(
+                    {FNumbers[k], FNumbers[k + 1], dims == 3 ? FNumbers[k + 2] : 0.0});
+            FNumbers = {};
+            break;
+        }
+        case TElem::Boundary:
+            if (FRing && FSurface && !Broken())
+                FSurface->Boundaries.push_back(std::move(*FRing));
+            FRing.reset();
+            break;
+        case TElem::Start:
+        case TElem::End: {
+            if (!collected || ParcelBroken())
+                break;
+            double v[3];
+            size_t n;
+            const char* what = e == TElem::Start ? "区画の始点（Start）" : "区画の終点（End）";
+            if (!ParseCoords(FText, v, n, what, &TLandXmlReader::ParcelFail))
+                break;
+            if (n < 2) {
+                ParcelFail(std::string(what) + "に北 東の座標がありません。");
+                break;
+            }
+            // Each element of the outline (a line, a curve by its chord) from its start; the
+            // last one's end closes the ring where it is not the first start.
+            const TSurveyPoint p{v[0], v[1], n == 3 ? v[2] : 0.0};
+            if (e == TElem::Start)
+                FParcel->Points.push_back(p);
+            else
+                FParcelEnd = std::make_unique<TSurveyPoint>(p);
+            break;
+        }
+        case TElem::CoordGeom:
+            if (FParcel) {
+                if (!ParcelBroken() && FParcelEnd && !FParcel->Points.empty() &&
+                    (FParcelEnd->N != FParcel->Points.front().N ||
+                     FParcelEnd->E != FParcel->Points.front().E))
+                    FParcel->Points.push_back(*FParcelEnd);
+                if (!FParcel->Fault.empty() || !FParcel->Points.empty())
+                    FFile.Parcels.push_back(std::move(*FParcel));
+                FParcel.reset();
+                FParcelEnd.reset();
+            }
+            break;
+        case TElem::Parcel:
+            FInParcel = std::max(FInParcel - 1, 0);
+            break;
         default:
             break;
         }
@@ -567,6 +744,10 @@ private:
     }
 
     void OnText(const char* s, int len) {
+        if (FList > 0) {
+            FText.append(s, static_cast<size_t>(len));
+            return ListNumbers(false);
+        }
         if (!FCollect)
             return;
         if (FText.size() + static_cast<size_t>(len) > kMaxText)
@@ -627,7 +808,13 @@ private:
     bool FInTin = false;
     bool FCollect = false;
     bool FInUnits = false;
-    const TLinearUnit* FUnit = nullptr; // the file's first linearUnit (none: metres)
+    std::unique_ptr<TSurveyBoundaryRing> FRing;   // the surface's boundary being read
+    int FList = 0;                                // in a boundary's PntList2D (2) or PntList3D (3)
+    std::vector<double> FNumbers;                 // ... its numbers so far
+    int FInParcel = 0;                            // Parcel elements open (a parcel may hold others)
+    std::unique_ptr<TSurveyBoundaryRing> FParcel; // the parcel's CoordGeom being read
+    std::unique_ptr<TSurveyPoint> FParcelEnd;     // ... and the last End in it
+    const TLinearUnit* FUnit = nullptr;           // the file's first linearUnit (none: metres)
 };
 
 } // namespace

@@ -143,3 +143,14 @@ TSurveyFile ReadSurveyFile(const std::string& Path, TSurveyFileKind Kind, TSurve
     }
     }
 }
+
+TSurveyFile ReadSurveyAreaFile(const std::string& Path, TSurveyFileKind Kind, TSurveyOrder Order,
+                               const TSurveyProgress& Progress) {
+    if (Kind == TSurveyFileKind::LandXml)
+        return ReadLandXmlFile(Path, Progress);
+    TSurveyFile f = Kind == TSurveyFileKind::Sima
+                        ? ReadSimaText(ReadWhole(Path, Progress), Path, true)
+                        : ReadPointAreaText(ReadWhole(Path, Progress), Path, Order);
+    ReadPrjBeside(f);
+    return f;
+}

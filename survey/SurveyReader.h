@@ -31,8 +31,17 @@ bool ParseSurveyFileKind(std::string_view Name, TSurveyFileKind& Kind);
 
 TSurveyFile ReadSurveyFile(const std::string& Path, TSurveyFileKind Kind, TSurveyOrder Order,
                            const TSurveyProgress& Progress = {});
+// A file that bounds the site (施工範囲): a point file of its vertices in order ("X,Y",
+// "点名,X,Y" with a name that is not a number, or any form of point file; heights are not
+// needed), the A01 points of a SIMA file in order (with or without a height), or a LandXML file
+// read as ReadSurveyFile reads it (its parcels and surface boundaries). SurveyAreaRing picks
+// the polygon.
+TSurveyFile ReadSurveyAreaFile(const std::string& Path, TSurveyFileKind Kind, TSurveyOrder Order,
+                               const TSurveyProgress& Progress = {});
 
 // The same from bytes in memory (the fuzzers, the tests); Path names the source in messages.
 TSurveyFile ReadPointText(std::string_view Bytes, const std::string& Path, TSurveyOrder Order);
-TSurveyFile ReadSimaText(std::string_view Bytes, const std::string& Path);
+TSurveyFile ReadPointAreaText(std::string_view Bytes, const std::string& Path, TSurveyOrder Order);
+// Plan reads an area's vertices: A01 points without a height too (at 0).
+TSurveyFile ReadSimaText(std::string_view Bytes, const std::string& Path, bool Plan = false);
 TSurveyFile ReadLandXmlBytes(std::string_view Bytes, const std::string& Path);

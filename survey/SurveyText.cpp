@@ -394,7 +394,11 @@ double TSurveyText::Coordinate(std::string_view Field, const char* What) const {
     return v;
 }
 
-TSurveyFile ReadPointText(std::string_view Bytes, const std::string& Path, TSurveyOrder Order) {
+namespace {
+
+// A point file's points; Plan reads the vertices of an area, where the height is not needed.
+TSurveyFile ReadPoints(std::string_view Bytes, const std::string& Path, TSurveyOrder Order,
+                       bool Plan) {
     TSurveyText text(Bytes, Path);
     TSurveyFile file;
     file.Path = Path;
@@ -423,15 +427,20 @@ TSurveyFile ReadPointText(std::string_view Bytes, const std::string& Path, TSurv
             leading = false;
         }
         // A fifth column after the height is a description (as CAD and field software export
-        // points) and is not read.
-        if (f.size() < 3 || f.size() > 5)
-            text.Fail(StrFormat("列の数が %zu です（X,Y,Z、点名,X,Y,Z か 点名,X,Y,Z,備考 の 3〜5 "
-                                "列です）。",
-                                f.size()));
-        const size_t at = f.size() == 3 ? 0 : 1;
+        // points) and is not read. A vertex of an area needs no height: "X,Y", or "name,X,Y"
+        // when the name is not a number.
+        const bool named3 = Plan && f.size() == 3 && !text.LooksNumeric(f[0]);
+        if (f.size() < (Plan ? 2u : 3u) || f.size() > 5)
+            text.Fail(Plan ? StrFormat("列の数が %zu です（X,Y、X,Y,Z、点名,X,Y、点名,X,Y,Z か "
+                                       "点名,X,Y,Z,備考 の 2〜5 列です）。",
+                                       f.size())
+                           : StrFormat("列の数が %zu です（X,Y,Z、点名,X,Y,Z か 点名,X,Y,Z,備考 "
+                                       "の 3〜5 列です）。",
+                                       f.size()));
+        const size_t at = f.size() <= 3 && !named3 ? 0 : 1;
         const double a = text.Coordinate(f[at], "X 座標");
         const double b = text.Coordinate(f[at + 1], "Y 座標");
-        const double z = text.Coordinate(f[at + 2], "標高");
+        const double z = at + 2 < f.size() && !named3 ? text.Coordinate(f[at + 2], "標高") : 0.0;
         TSurveyPoint& p = s.Points.emplace_back();
         p.N = Order == TSurveyOrder::NorthEast ? a : b;
         p.E = Order == TSurveyOrder::NorthEast ? b : a;
@@ -440,7 +449,17 @@ TSurveyFile ReadPointText(std::string_view Bytes, const std::string& Path, TSurv
     return file;
 }
 
-TSurveyFile ReadSimaText(std::string_view Bytes, const std::string& Path) {
+} // namespace
+
+TSurveyFile ReadPointText(std::string_view Bytes, const std::string& Path, TSurveyOrder Order) {
+    return ReadPoints(Bytes, Path, Order, false);
+}
+
+TSurveyFile ReadPointAreaText(std::string_view Bytes, const std::string& Path, TSurveyOrder Order) {
+    return ReadPoints(Bytes, Path, Order, true);
+}
+
+TSurveyFile ReadSimaText(std::string_view Bytes, const std::string& Path, bool Plan) {
     TSurveyText text(Bytes, Path);
     TSurveyFile file;
     file.Path = Path;
@@ -460,7 +479,7 @@ TSurveyFile ReadSimaText(std::string_view Bytes, const std::string& Path) {
         ++points;
         if (f.size() < 5)
             text.Fail("A01 レコードに X 座標と Y 座標がありません。");
-        if (f.size() < 6 || f[5].empty()) { // a point in plan only
+        if (!Plan && (f.size() < 6 || f[5].empty())) { // a point in plan only
             ++file.SkippedRecords;
             ++flat;
             continue;
@@ -468,7 +487,7 @@ TSurveyFile ReadSimaText(std::string_view Bytes, const std::string& Path) {
         TSurveyPoint& p = s.Points.emplace_back();
         p.N = text.Coordinate(f[3], "X 座標");
         p.E = text.Coordinate(f[4], "Y 座標");
-        p.Z = text.Coordinate(f[5], "標高");
+        p.Z = f.size() < 6 || f[5].empty() ? 0.0 : text.Coordinate(f[5], "標高");
     }
     // Too few points to make a surface: say why, while the counts are known.
     const long long kept = points - flat;

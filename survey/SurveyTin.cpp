@@ -862,3 +862,100 @@ int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyG
             Grid.Z[at] = z;
     return overlaps;
 }
+
+void SurveyPointToGrid(const TSurveyPoint& Point, const TMeshFrame& Frame, double& U, double& V) {
+    const TUV uv = ToGrid({Point}, Frame).front();
+    U = uv.U;
+    V = uv.V;
+}
+
+int64_t ClipSurveyGrid(TSurveyGrid& Grid, const std::vector<TSurveyBoundaryRing>& Rings,
+                       const TMeshFrame& Frame, const TSurveyProgress& Progress) {
+    if (Rings.empty() || Grid.NI == 0 || Grid.NJ == 0)
+        return 0;
+    const bool startInside = std::none_of(
+        Rings.begin(), Rings.end(), [](const auto& r) { return r.Kind == TSurveyRingKind::Outer; });
+    const double j0 = static_cast<double>(Grid.J0), j1 = static_cast<double>(Grid.J0 + Grid.NJ - 1);
+    // Per row of the block: where the rings cross it (even-odd), and the stretches within
+    // kOnGrid of a side, which count as inside whatever the crossings say. Each side visits only
+    // the rows it reaches, so the work follows the rings' length in grid units, not the points.
+    std::vector<std::pair<int64_t, double>> crossings;
+    struct TNear {
+        int64_t Row;
+        double Lo, Hi;
+    };
+    std::vector<TNear> near;
+    for (const TSurveyBoundaryRing& ring : Rings) {
+        const std::vector<TUV> uv = ToGrid(ring.Points, Frame);
+        for (size_t k = 0; k < uv.size(); ++k) {
+            const TUV& p = uv[k];
+            const TUV& q = uv[(k + 1) % uv.size()];
+            // Beyond any block (a span far too small for the data): no side to follow there.
+            if (!(std::fabs(p.U) < 1e300 && std::fabs(p.V) < 1e300 && std::fabs(q.U) < 1e300 &&
+                  std::fabs(q.V) < 1e300))
+                continue;
+            const double vLo = std::min(p.V, q.V), vHi = std::max(p.V, q.V);
+            const double r0 = std::max(std::ceil(vLo - kOnGrid), j0);
+            const double r1 = std::min(std::floor(vHi + kOnGrid), j1);
+            for (double v = r0; v <= r1; v += 1.0) {
+                const auto row = static_cast<int64_t>(v);
+                // A row crosses the side when the side's ends lie on either side of it, the
+                // lower end counted as on the row: each vertex is counted once.
+                if ((p.V <= v) != (q.V <= v))
+                    crossings.push_back({row, p.U + (v - p.V) * (q.U - p.U) / (q.V - p.V)});
+                const double va = std::max(vLo, v - kOnGrid), vb = std::min(vHi, v + kOnGrid);
+                if (va > vb)
+                    continue;
+                double lo = std::min(p.U, q.U), hi = std::max(p.U, q.U);
+                if (q.V != p.V) {
+                    const double ua = p.U + (va - p.V) * (q.U - p.U) / (q.V - p.V);
+                    const double ub = p.U + (vb - p.V) * (q.U - p.U) / (q.V - p.V);
+                    lo = std::max(lo, std::min(ua, ub));
+                    hi = std::min(hi, std::max(ua, ub));
+                }
+                near.push_back({row, lo - kOnGrid, hi + kOnGrid});
+            }
+        }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::sort(near.begin(), near.end(), [](const TNear& a, const TNear& b) {
+        return a.Row != b.Row ? a.Row < b.Row : a.Lo < b.Lo;
+    });
+    int64_t cleared = 0;
+    size_t c = 0, n = 0;
+    std::vector<std::pair<double, double>> keep; // a row's stretches inside, from west to east
+    for (int64_t j = Grid.J0; j < Grid.J0 + Grid.NJ; ++j) {
+        if (((j - Grid.J0) & 255) == 0)
+            ReportProgress(Progress, static_cast<double>(j - Grid.J0) / Grid.NJ);
+        keep.clear();
+        bool inside = startInside;
+        double from = -INFINITY;
+        for (; c < crossings.size() && crossings[c].first == j; ++c) {
+            if (inside)
+                keep.push_back({from, crossings[c].second});
+            inside = !inside;
+            from = crossings[c].second;
+        }
+        if (inside)
+            keep.push_back({from, INFINITY});
+        for (; n < near.size() && near[n].Row == j; ++n)
+            keep.push_back({near[n].Lo, near[n].Hi});
+        std::sort(keep.begin(), keep.end());
+        double* row = Grid.Z.data() + (j - Grid.J0) * Grid.NI;
+        size_t s = 0;
+        double reach = -INFINITY; // the east end of the stretches begun west of the point
+        for (int64_t i = Grid.I0; i < Grid.I0 + Grid.NI; ++i) {
+            const double u = static_cast<double>(i);
+            for (; s < keep.size() && keep[s].first <= u; ++s)
+                reach = std::max(reach, keep[s].second);
+            if (u <= reach)
+                continue;
+            double& z = row[i - Grid.I0];
+            if (!std::isnan(z)) {
+                z = std::numeric_limits<double>::quiet_NaN();
+                ++cleared;
+            }
+        }
+    }
+    return cleared;
+}

@@ -72,3 +72,14 @@ TSurveyGrid SurveyGridBox(const TSurveyTin& Tin, const TMeshFrame& Frame);
 constexpr int64_t SurveySampleStep = int64_t{1} << 16;
 int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyGrid& Grid,
                         const TSurveyProgress& Progress = {}, const std::string& What = {});
+
+// A survey point in grid units: mesh numbers as fractions (the inverse of the frame's placing).
+void SurveyPointToGrid(const TSurveyPoint& Point, const TMeshFrame& Frame, double& U, double& V);
+
+// Leaves out (NaN) the grid points outside the rings, even-odd over them all: inside an outer
+// ring, out of a void, inside again in an island within it; without an outer ring the block
+// starts inside. A grid point within 1e-6 of the span of a side is inside. The work follows the
+// rows the rings' sides cross and the block's points, not points × vertices. Returns how many
+// points that had a height were left out.
+int64_t ClipSurveyGrid(TSurveyGrid& Grid, const std::vector<TSurveyBoundaryRing>& Rings,
+                       const TMeshFrame& Frame, const TSurveyProgress& Progress = {});

@@ -683,6 +683,52 @@ TEST(Cli, ImportPicksTheSurfaceOfEachFile) {
         std::remove(f.c_str());
 }
 
+// --area: the site boundary from a point file or a LandXML parcel leaves the mesh points outside
+// it out, says how many, and goes with the project; a polygon without area is refused.
+TEST(Cli, ImportKeepsToTheArea) {
+    std::string points;
+    for (int n = 0; n <= 40; n += 10)
+        for (int e = 0; e <= 40; e += 10)
+            points += std::to_string(n) + "," + std::to_string(e) + ",5\n";
+    const std::string ground = WriteTemp("area-ground.csv", points);
+    // Mesh numbers 1..3 both ways, given in metres from the west and south corner on.
+    const std::string square = WriteTemp("area.csv", "X,Y\n10,10\n10,30\n30,30\n30,10\n");
+    const std::string parcel =
+        WriteTemp("area.xml", "<LandXML><Parcels><Parcel name=\"1\"><CoordGeom>"
+                              "<Line><Start>10 10</Start><End>10 30</End></Line>"
+                              "<Line><Start>10 30</Start><End>30 30</End></Line>"
+                              "<Line><Start>30 30</Start><End>30 10</End></Line>"
+                              "</CoordGeom></Parcel></Parcels></LandXML>");
+    const std::string line = WriteTemp("area-line.csv", "0,0\n10,10\n20,20\n");
+    const std::string out =
+        ::testing::TempDir() + "doryou-import-area-" + std::to_string(getpid()) + ".msh";
+    const std::string head = "import --ground " + ground + " --origin 0,0 --span 10 --area ";
+    for (const std::string& area : {square, parcel}) {
+        const TCliRun r = Cli(head + area + " -o " + out);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("頂点 4"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("新規 9、"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("施工範囲の外で地盤面が覆うメッシュ点 16 点"), std::string::npos)
+            << r.out;
+        TInputData d;
+        d.FileLoad(out);
+        EXPECT_EQ(d.GetInputMeshCount(), 9);
+        EXPECT_EQ(d.GetXYToData(3, 3).GH, 5.0);
+        TSurveyGeoreference geo;
+        ASSERT_TRUE(DecodeSurveyGeoreference(d.GetTag(SurveyTagName), geo));
+        EXPECT_EQ(geo.Area.size(), 4u);
+    }
+    const TCliRun bad = Cli(head + line + " -o " + out);
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("の施工範囲の頂点は一直線に並んでいて"), std::string::npos) << bad.err;
+    const TCliRun lone =
+        Cli("import --ground " + ground + " --origin 0,0 --area-surface A -o " + out);
+    EXPECT_EQ(lone.code, 2);
+    EXPECT_NE(lone.err.find("--area FILE と一緒に"), std::string::npos) << lone.err;
+    for (const std::string& f : {ground, square, parcel, line, out})
+        std::remove(f.c_str());
+}
+
 // The same plan as the core gives: the JSON's flows and totals, the CSV's bytes; bad places
 // and block sizes are refused with a message and write nothing.
 TEST(Cli, AllocateGivesTheCorePlan) {

@@ -341,3 +341,51 @@ TEST_F(SurveyCrsImport, LandXmlSystemIsAdoptedAndItsUnitsKept) {
     EXPECT_EQ(back.Crs, "EPSG:6677");
     EXPECT_EQ(back.Sources, stored.Sources);
 }
+
+// A site boundary that names its own system is transformed like the surfaces.
+TEST_F(SurveyCrsImport, SiteBoundaryIsTransformedToo) {
+    std::ostringstream zone;
+    zone.precision(17);
+    for (const auto& p : ZonePoints())
+        zone << p[0] << "," << p[1] << "," << p[2] << "\n";
+    Write(Path("zone9.csv"), zone.str());
+    // A quadrilateral over part of the site, in zone IX and in latitude and longitude.
+    const std::string ring = "-30990 -11990 0\n-30930 -11995 0\n-30925 -11930 0\n-30985 -11935 0\n";
+    Write(Path("area9.csv"), [&] {
+        std::string s = ring;
+        std::replace(s.begin(), s.end(), ' ', ',');
+        return s;
+    }());
+    std::string geo;
+    {
+        std::istringstream in(Cs2cs("EPSG:6677", "EPSG:6668", ring, "%.12f"));
+        double lat, lon, z;
+        while (in >> lat >> lon >> z) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%.12f,%.12f\n", lat, lon);
+            geo += line;
+        }
+    }
+    Write(Path("area-geo.csv"), geo);
+    Write(Path("area-geo.prj"), kEsriJgd2011);
+    std::map<std::string, TSurveyImportSummary> summaries;
+    for (const char* area : {"area9.csv", "area-geo.csv"}) {
+        TInputData d;
+        TSurveyImportOptions o;
+        o.Ground = {Path("zone9.csv"), TSurveyFileKind::Points, ""};
+        o.Frame = Frame();
+        o.Crs = "EPSG:6677";
+        o.HasArea = true;
+        o.Area = {Path(area), TSurveyFileKind::Points, ""};
+        summaries[area] = TSurveyImport(d, o).Summary();
+    }
+    const TSurveyImportSummary &plane = summaries["area9.csv"],
+                               &geographic = summaries["area-geo.csv"];
+    EXPECT_GT(plane.OutsideArea, 0);
+    EXPECT_GT(plane.NewMeshes, 0);
+    EXPECT_EQ(geographic.OutsideArea, plane.OutsideArea);
+    EXPECT_EQ(geographic.NewMeshes, plane.NewMeshes);
+    EXPECT_NE(geographic.AreaCrs.find("座標変換: JGD2011、area-geo.prj → EPSG:6677"),
+              std::string::npos)
+        << geographic.AreaCrs;
+}

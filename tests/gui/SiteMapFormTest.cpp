@@ -13,6 +13,7 @@
 #include "model/DataUnit.h"
 #include "sitemap/SiteMapForm.h"
 #include "sitemap/SiteMapView.h"
+#include "survey/SurveyImport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -449,4 +450,42 @@ TEST(SiteMapContours, EachLayerHasItsIntervalAndTooFineIsSaid) {
     form.hide();
     form.SetInputData(d);
     EXPECT_EQ(form.ContourEdit->value(), 500);
+}
+
+// The site boundary stored by the survey import is drawn over the cells in its own colour, with
+// a row in the legend; a project without one draws none.
+TEST_F(SiteMapWindow, DrawsTheSiteBoundary) {
+    const auto count = [](const QImage& image) {
+        const QColor c = TSiteMapView::AreaColour();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) +
+                         std::abs(p.blue() - c.blue()) <
+                     12;
+            }
+        return n;
+    };
+    EXPECT_TRUE(View()->Area().empty());
+    EXPECT_EQ(count(View()->grab().toImage()), 0);
+    // Mesh numbers 2..9 east and 1..6 north, in a frame turned a quarter and moved: mesh point
+    // (i, j) at N = 100 + 10 i, E = 200 - 10 j.
+    TSurveyGeoreference geo;
+    geo.Frame = {100, 200, 90, 10};
+    const int corners[][2] = {{2, 1}, {9, 1}, {9, 6}, {2, 6}};
+    for (const auto& c : corners)
+        geo.Area.push_back({100.0 + 10 * c[0], 200.0 - 10 * c[1], 0});
+    d.SetTag(SurveyTagName, EncodeSurveyGeoreference(geo));
+    form.SetInputData(d);
+    ASSERT_EQ(View()->Area().size(), 4u);
+    EXPECT_NEAR(View()->Area()[1].x(), 9, 1e-9);
+    EXPECT_NEAR(View()->Area()[1].y(), 1, 1e-9);
+    const QImage shot = View()->grab().toImage();
+    EXPECT_GT(count(shot), 100);
+    // On the line between two corners, the middle of the south side.
+    const QPoint mid = View()->ToWidget(QPointF(5.5, 1)).toPoint();
+    const QColor at = shot.pixelColor(mid);
+    EXPECT_LT(std::abs(at.green() - 170) + at.red() + std::abs(at.blue() - 60), 60) << mid.x();
+    EXPECT_GT(count(form.Legend->grab().toImage()), 10);
 }

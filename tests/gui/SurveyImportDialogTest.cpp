@@ -89,3 +89,45 @@ TEST(SurveyImportDialog, CoordinateSystemByZoneOrTyped) {
     const TSurveyImportForm again(data);
     EXPECT_EQ(again.Crs->currentData().toString(), QStringLiteral("EPSG:6677"));
 }
+
+// The site boundary has a file line of its own: the preview keeps to it and says so, and the
+// dialog brings the last import's boundary back.
+TEST(SurveyImportDialog, TakesTheSiteBoundary) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    QByteArray points;
+    for (int n = 0; n <= 40; n += 10)
+        for (int e = 0; e <= 40; e += 10)
+            points += QByteArray::number(n) + ',' + QByteArray::number(e) + ",10\n";
+    const QString ground = write("g.csv", points);
+    const QString area = write("area.csv", "0,0\n0,20\n20,20\n20,0\n");
+
+    TInputData data;
+    data.SetPhase(TPhase::BaseData, true);
+    data.SetMeshSpan(10);
+    TSurveyImportForm form(data);
+    form.show();
+    QTest::keyClicks(form.Ground.Path, ground);
+    QTest::keyClicks(form.Area.Path, area);
+    QTest::keyClicks(form.OriginN, QStringLiteral("0"));
+    QTest::keyClicks(form.OriginE, QStringLiteral("0"));
+    QTest::mouseClick(form.PreviewButton, Qt::LeftButton);
+    ASSERT_TRUE(form.OkButton->isEnabled()) << form.Summary->toPlainText().toStdString();
+    EXPECT_TRUE(form.Summary->toPlainText().contains(QStringLiteral("area.csv  頂点 4")))
+        << form.Summary->toPlainText().toStdString();
+    ASSERT_TRUE(form.Import());
+    EXPECT_EQ(form.Import()->Summary().NewMeshes, 9);
+    EXPECT_EQ(form.Import()->Summary().OutsideArea, 16);
+    form.Import()->Apply(data);
+    form.hide();
+
+    TSurveyImportForm again(data);
+    EXPECT_EQ(again.Area.Path->text(), area);
+}
