@@ -7,6 +7,7 @@
 BUILD      := build
 BUILD_SAN  := build-sanitize
 BUILD_FUZZ := build-fuzz
+BUILD_CORE := build-core
 JOBS       ?= 2
 LOCK       := flock /tmp/doryou-build.lock
 CMAKE_ARGS ?=
@@ -14,7 +15,7 @@ ifeq ($(CI),true)
   CMAKE_ARGS += -DDORYOU_WERROR=ON
 endif
 
-.PHONY: run test deps build package guide-screenshots check check-sanitize bench fuzz format clean
+.PHONY: run test deps build package guide-screenshots check check-core check-sanitize bench fuzz format clean
 
 # Without a display the windows cannot open; the command line tool shows the same sample.
 run: build
@@ -28,6 +29,7 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 120 -j $(JOBS)
 ifeq ($(CI),true)
+	$(MAKE) check-core
 	$(MAKE) check-sanitize
 endif
 
@@ -45,6 +47,13 @@ guide-screenshots: build
 build: deps
 	@cmake --preset release $(CMAKE_ARGS) >/dev/null
 	$(LOCK) cmake --build --preset release
+
+# The core and the command line tool built without Qt, as a machine without it builds them,
+# and their tests: quick, and sure that nothing below the windows needs them.
+check-core: deps
+	@cmake --preset core $(CMAKE_ARGS) >/dev/null
+	$(LOCK) cmake --build --preset core
+	cd $(BUILD_CORE) && ctest --output-on-failure --timeout 120 -j $(JOBS)
 
 # Every test once more under the address and undefined-behaviour sanitizers (clang), and a
 # short run of each fuzzer (project file, LHA archives) over its seeds. The window tests run
