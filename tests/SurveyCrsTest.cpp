@@ -132,22 +132,50 @@ protected:
             }
         return pts;
     }
-    // PROJ's command line tool over "a b z" lines.
-    std::string Cs2cs(const std::string& from, const std::string& to, const std::string& lines,
-                      const char* format) {
+    using TPoints = std::vector<std::array<double, 3>>;
+    // PROJ's command line tool over the points (both systems here take north or latitude
+    // first).
+    TPoints Cs2cs(const std::string& from, const std::string& to, const TPoints& points) {
+        std::string lines;
+        char line[160];
+        for (const auto& p : points) {
+            std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p[0], p[1], p[2]);
+            lines += line;
+        }
         Write(Path("cs2cs-in.txt"), lines);
-        const std::string cmd = std::string("cs2cs -f ") + format + " " + from + " " + to + " < " +
-                                Path("cs2cs-in.txt");
+        const std::string cmd = "cs2cs -f %.12f " + from + " " + to + " < " + Path("cs2cs-in.txt");
         std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return out;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-        return out;
+        if (FILE* f = popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                out.append(buf, n);
+            pclose(f);
+        }
+        TPoints r;
+        std::istringstream in(out);
+        double a, b, z;
+        while (in >> a >> b >> z)
+            r.push_back({a, b, z});
+        EXPECT_EQ(r.size(), points.size()) << "cs2cs (Debian's proj-bin) is needed";
+        return r;
+    }
+    // A point file: north and east (or latitude and longitude) with Decimals, and heights.
+    std::string Csv(const std::string& name, const TPoints& points, int decimals,
+                    bool heights = true) {
+        std::string text;
+        char line[160];
+        for (const auto& p : points) {
+            std::snprintf(line, sizeof line, "%.*f,%.*f", decimals, p[0], decimals, p[1]);
+            text += line;
+            if (heights) {
+                std::snprintf(line, sizeof line, ",%.17g", p[2]);
+                text += line;
+            }
+            text += "\n";
+        }
+        Write(Path(name), text);
+        return Path(name);
     }
     std::map<std::pair<int, int>, double> Import(const std::string& ground, const std::string& crs,
                                                  std::string* summary = nullptr,
@@ -175,45 +203,12 @@ protected:
 // Latitude and longitude beside a .prj, imported with --crs, against the same points that
 // cs2cs put into zone IX, imported without a system.
 TEST_F(SurveyCrsImport, GeographicPointsMeetCs2csToAMillimetre) {
-    std::ostringstream zone;
-    zone.precision(17);
-    for (const auto& p : ZonePoints())
-        zone << p[0] << " " << p[1] << " " << p[2] << "\n";
-    // EPSG:6677 and 6668 both take north (latitude) first.
-    const std::string geo = Cs2cs("EPSG:6677", "EPSG:6668", zone.str(), "%.12f");
-    ASSERT_FALSE(geo.empty()) << "cs2cs (Debian's proj-bin) is needed";
-    std::string geoCsv, back;
-    {
-        std::istringstream in(geo);
-        double lat, lon, z;
-        while (in >> lat >> lon >> z) {
-            char line[128];
-            std::snprintf(line, sizeof line, "%.12f,%.12f,%.6f\n", lat, lon, z);
-            geoCsv += line;
-        }
-    }
-    Write(Path("latlon.csv"), geoCsv);
+    const TPoints geo = Cs2cs("EPSG:6677", "EPSG:6668", ZonePoints());
+    ASSERT_FALSE(geo.empty());
+    Csv("latlon.csv", geo, 12);
     Write(Path("latlon.prj"), kEsriJgd2011);
-    {
-        // cs2cs once more, the other way, as a user would convert the file.
-        std::string lines;
-        std::istringstream in(geoCsv);
-        std::string l;
-        while (std::getline(in, l)) {
-            for (char& c : l)
-                c = c == ',' ? ' ' : c;
-            lines += l + "\n";
-        }
-        std::string csv;
-        std::istringstream conv(Cs2cs("EPSG:6668", "EPSG:6677", lines, "%.6f"));
-        double n, e, z;
-        while (conv >> n >> e >> z) {
-            char line[128];
-            std::snprintf(line, sizeof line, "%.6f,%.6f,%.6f\n", n, e, z);
-            csv += line;
-        }
-        Write(Path("zone9.csv"), csv);
-    }
+    // cs2cs once more, the other way, as a user would convert the file (to a tenth of a mm).
+    Csv("zone9.csv", Cs2cs("EPSG:6668", "EPSG:6677", geo), 4);
 
     std::string summary;
     TInputData project;
@@ -243,11 +238,7 @@ TEST_F(SurveyCrsImport, GeographicPointsMeetCs2csToAMillimetre) {
 }
 
 TEST_F(SurveyCrsImport, TheProjectKeepsItsSystem) {
-    std::ostringstream zone;
-    zone.precision(17);
-    for (const auto& p : ZonePoints())
-        zone << p[0] << "," << p[1] << "," << p[2] << "\n";
-    Write(Path("zone9.csv"), zone.str());
+    Csv("zone9.csv", ZonePoints(), 6);
     // A .prj in ESRI's words for the project's own zone: no transformation to speak of.
     Write(Path("zone9.csv.prj"), kEsriZone9);
     std::string summary;
@@ -265,23 +256,7 @@ TEST_F(SurveyCrsImport, TheProjectKeepsItsSystem) {
         EXPECT_NEAR(plain.at(at), h, 1e-6);
 
     // Without --crs, the stored system is the project's: a file in zone VIII is transformed.
-    std::string spaced = zone.str();
-    std::replace(spaced.begin(), spaced.end(), ',', ' ');
-    const std::string viii = Cs2cs("EPSG:6677", "EPSG:6676", spaced, "%.6f");
-    std::string csv;
-    {
-        std::istringstream in(zone.str());
-        std::istringstream conv(viii);
-        std::string l;
-        double n, e, z;
-        while (std::getline(in, l) && conv >> n >> e >> z) {
-            char line[128];
-            std::snprintf(line, sizeof line, "%.6f,%.6f,%s\n", n, e,
-                          l.substr(l.rfind(',') + 1).c_str());
-            csv += line;
-        }
-    }
-    Write(Path("zone8.csv"), csv);
+    Csv("zone8.csv", Cs2cs("EPSG:6677", "EPSG:6676", ZonePoints()), 6);
     Write(Path("zone8.prj"), "EPSG:6676");
     TSurveyImportOptions o;
     o.Ground = {Path("zone8.csv"), TSurveyFileKind::Points, ""};
@@ -344,29 +319,12 @@ TEST_F(SurveyCrsImport, LandXmlSystemIsAdoptedAndItsUnitsKept) {
 
 // A site boundary that names its own system is transformed like the surfaces.
 TEST_F(SurveyCrsImport, SiteBoundaryIsTransformedToo) {
-    std::ostringstream zone;
-    zone.precision(17);
-    for (const auto& p : ZonePoints())
-        zone << p[0] << "," << p[1] << "," << p[2] << "\n";
-    Write(Path("zone9.csv"), zone.str());
+    Csv("zone9.csv", ZonePoints(), 6);
     // A quadrilateral over part of the site, in zone IX and in latitude and longitude.
-    const std::string ring = "-30990 -11990 0\n-30930 -11995 0\n-30925 -11930 0\n-30985 -11935 0\n";
-    Write(Path("area9.csv"), [&] {
-        std::string s = ring;
-        std::replace(s.begin(), s.end(), ' ', ',');
-        return s;
-    }());
-    std::string geo;
-    {
-        std::istringstream in(Cs2cs("EPSG:6677", "EPSG:6668", ring, "%.12f"));
-        double lat, lon, z;
-        while (in >> lat >> lon >> z) {
-            char line[96];
-            std::snprintf(line, sizeof line, "%.12f,%.12f\n", lat, lon);
-            geo += line;
-        }
-    }
-    Write(Path("area-geo.csv"), geo);
+    const TPoints ring = {
+        {-30990, -11990, 0}, {-30930, -11995, 0}, {-30925, -11930, 0}, {-30985, -11935, 0}};
+    Csv("area9.csv", ring, 3, false);
+    Csv("area-geo.csv", Cs2cs("EPSG:6677", "EPSG:6668", ring), 12, false);
     Write(Path("area-geo.prj"), kEsriJgd2011);
     std::map<std::string, TSurveyImportSummary> summaries;
     for (const char* area : {"area9.csv", "area-geo.csv"}) {

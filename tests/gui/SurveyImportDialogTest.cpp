@@ -13,6 +13,18 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
 TEST(SurveyImportDialog, WarnsOfNorthAndEastSwappedBeforeTheImport) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -22,11 +34,7 @@ TEST(SurveyImportDialog, WarnsOfNorthAndEastSwappedBeforeTheImport) {
         for (int e = 0; e <= 100; e += 20)
             points +=
                 QByteArray::number(12400 + e) + ',' + QByteArray::number(-35200 + n) + ",10\n";
-    const QString path = dir.filePath(QStringLiteral("en.csv"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(points);
-    f.close();
+    const QString path = WriteFile(dir, QStringLiteral("en.csv"), points);
 
     TInputData data;
     data.SetPhase(TPhase::BaseData, true);
@@ -61,11 +69,7 @@ TEST(SurveyImportDialog, CoordinateSystemByZoneOrTyped) {
         for (int e = 0; e <= 40; e += 20)
             points +=
                 QByteArray::number(-35200 + n) + ',' + QByteArray::number(12400 + e) + ",10\n";
-    const QString path = dir.filePath(QStringLiteral("site.csv"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(points);
-    f.close();
+    const QString path = WriteFile(dir, QStringLiteral("site.csv"), points);
 
     TInputData data;
     data.SetPhase(TPhase::BaseData, true);
