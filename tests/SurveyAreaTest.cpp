@@ -9,6 +9,7 @@
 #include "model/DataUnit.h"
 #include "platform/Failure.h"
 
+#include "FailureText.h"
 #include "TempFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -88,15 +89,6 @@ std::string Expected(const std::vector<TSurveyBoundaryRing>& rings, const TMeshF
             if (Inside(rings, MeshPoint(f, double(i), double(j)), 1e-7 * f.Span))
                 s += std::to_string(i) + "," + std::to_string(j) + "\n";
     return s;
-}
-
-std::string Failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EFailure& e) {
-        return e.what();
-    }
-    return "";
 }
 
 class SurveyArea : public TTempFolderTest {
@@ -254,7 +246,7 @@ TEST_F(SurveyArea, FilesGiveTheirPolygon) {
             "</Surfaces></LandXML>\n");
     const TSurveyFile f = ReadSurveyAreaFile(outer, TSurveyFileKind::LandXml, {});
     same(SurveyAreaRing(f, {outer, TSurveyFileKind::LandXml, "B"}));
-    EXPECT_NE(Failure([&] {
+    EXPECT_NE(FailureOf([&] {
                   SurveyAreaRing(f, {outer, TSurveyFileKind::LandXml, "A"});
               }).find("外周の境界"),
               std::string::npos);
@@ -276,7 +268,7 @@ TEST_F(SurveyArea, PolygonsWithoutAreaAreRefused) {
         SCOPED_TRACE(c.Text);
         const std::string path = Write("bad.csv", c.Text);
         const TSurveyFile f = ReadSurveyAreaFile(path, TSurveyFileKind::Points, {});
-        const std::string why = Failure([&] {
+        const std::string why = FailureOf([&] {
             SurveyAreaRing(f, {path, TSurveyFileKind::Points, ""});
         });
         EXPECT_NE(why.find("bad.csv の施工範囲"), std::string::npos) << why;
@@ -289,7 +281,7 @@ TEST_F(SurveyArea, PolygonsWithoutAreaAreRefused) {
     const TSurveyFile f = ReadSurveyFile(broken, TSurveyFileKind::LandXml, {});
     ASSERT_EQ(f.Surfaces.size(), 1u);
     EXPECT_EQ(f.Surfaces[0].Points.size(), 4u);
-    const std::string why = Failure([&] {
+    const std::string why = FailureOf([&] {
         SurveyAreaRing(f, {broken, TSurveyFileKind::LandXml, ""});
     });
     EXPECT_NE(why.find("broken.xml の 4 行目（区画 Parcel）"), std::string::npos) << why;
@@ -331,7 +323,7 @@ TEST_F(SurveyArea, ImportLeavesOutWhatLiesOutside) {
     // An area the ground does not reach says so.
     const std::string far = Write("far.csv", "100,100\n100,120\n120,120\n");
     const std::string why =
-        Failure([&] { const TSurveyImport no(d, Options(far, TSurveyFileKind::Points)); });
+        FailureOf([&] { const TSurveyImport no(d, Options(far, TSurveyFileKind::Points)); });
     EXPECT_NE(why.find("far.csv の施工範囲の中に、地盤面の覆うメッシュ点が 1 つもありません"),
               std::string::npos)
         << why;

@@ -7,6 +7,7 @@
 #include "model/DataUnit.h"
 #include "platform/Failure.h"
 
+#include "FailureText.h"
 #include "TempFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@ namespace {
 
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string FailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EFailure& e) {
-        return e.what();
-    }
-    return "(no failure)";
 }
 
 // The ESRI dialect GIS tools write into .prj files.

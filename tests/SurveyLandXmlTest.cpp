@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
 
+#include "FailureText.h"
 #include "TempFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -75,15 +76,6 @@ protected:
     }
 };
 
-std::string Failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EFailure& e) {
-        return e.what();
-    }
-    return "";
-}
-
 } // namespace
 
 // A ground and a plan in US survey feet land on the mesh as the same surfaces in metres do;
@@ -144,7 +136,7 @@ TEST(SurveyLandXmlUnits, EachUnitAndAnUnknownOne) {
         const std::string xml =
             Document(Surface("s", 10, 1, [](double, double) { return 7.0; }), c.units);
         TSurveyFile f;
-        const std::string m = Failure([&] { f = ReadLandXmlBytes(xml, "f"); });
+        const std::string m = FailureOf([&] { f = ReadLandXmlBytes(xml, "f"); });
         if (c.factor == 0) {
             EXPECT_NE(m.find(c.shown), std::string::npos) << m;
             continue;
@@ -195,7 +187,7 @@ TEST(SurveyLandXmlEncodings, JapaneseCodePagesReadAsUtf8) {
     for (const auto& c : cases) {
         const TSurveyFile want = ReadLandXmlBytes(doc(c.name, "UTF-8"), "u");
         TSurveyFile got;
-        ASSERT_EQ(Failure([&] { got = ReadLandXmlBytes(c.bytes, "f"); }), "")
+        ASSERT_EQ(FailureOf([&] { got = ReadLandXmlBytes(c.bytes, "f"); }), "")
             << c.bytes.substr(0, 60);
         ASSERT_EQ(got.Surfaces.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
@@ -215,7 +207,7 @@ TEST(SurveyLandXmlEncodings, JapaneseCodePagesReadAsUtf8) {
         {Document(Surface("\xFE\xFE", 1, 1, flat), "", "EUC-JP"), "XML として正しくありません"},
     };
     for (const auto& c : refused) {
-        const std::string m = Failure([&] { ReadLandXmlBytes(c.bytes, "f"); });
+        const std::string m = FailureOf([&] { ReadLandXmlBytes(c.bytes, "f"); });
         EXPECT_NE(m.find(c.message), std::string::npos) << m;
     }
 }
@@ -250,7 +242,7 @@ TEST_F(SurveyLandXml, OneBrokenSurfaceLeavesTheOthersUsable) {
     };
     for (const auto& c : refused) {
         Write("two.xml", c.bytes);
-        const std::string m = Failure([&] { Import(path, c.surface.c_str(), nullptr); });
+        const std::string m = FailureOf([&] { Import(path, c.surface.c_str(), nullptr); });
         EXPECT_NE(m.find(c.message), std::string::npos) << m;
     }
 }
