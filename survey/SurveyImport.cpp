@@ -99,7 +99,7 @@ void ToProjectCrs(const TSurveyFile& f, const std::vector<std::vector<TSurveyPoi
     if (f.Crs.empty()) {
         if (!project.Crs.Empty())
             line = "座標系の指定なし: プロジェクトの " + SurveyCrsText(project.Crs) +
-                   " として読みました。";
+                   "として読みました。";
         return;
     }
     TSurveyCrs own;
