@@ -520,6 +520,22 @@ std::vector<TTriangle> WithoutRepeats(const std::vector<TTriangle>& faces, int64
     return out;
 }
 
+// Whether the points run in a strict order of (N, E) or of (E, N), each ascending or
+// descending, as gridded exports and files written in rows do: then no two share a position.
+bool InStrictOrder(const std::vector<TSurveyPoint>& in) {
+    unsigned open = 0xFF; // the orders still possible: bit 2 east first, bits 0 and 1 descending
+    for (size_t k = 1; k < in.size() && open != 0; ++k) {
+        const double dn = in[k].N - in[k - 1].N, de = in[k].E - in[k - 1].E;
+        for (unsigned o = 0; o < 8; ++o) {
+            const double major = (o & 4) ? de : dn, minor = (o & 4) ? dn : de;
+            const double m = (o & 1) ? -major : major, n = (o & 2) ? -minor : minor;
+            if (!(m > 0 || (m == 0 && n > 0)))
+                open &= ~(1u << o);
+        }
+    }
+    return open != 0;
+}
+
 // Triangles with an edge over MaxEdge metres (gaps bridged at a survey's edge) are not used.
 void DropLongEdges(TSurveyTin& tin, double MaxEdge, const std::string& What) {
     if (!(MaxEdge > 0.0))
@@ -585,6 +601,9 @@ constexpr double kOnGrid = 1e-6;
 // each band's pass over all the triangles is small beside the rows it fills.
 constexpr size_t kBandTriangles = size_t{1} << 16;
 constexpr int64_t kBandPoints = int64_t{1} << 20;
+
+// Triangles less than this many grid steps wide are sampled over their boxes.
+constexpr double kNarrow = 4.0;
 
 // A coordinate within kOnGrid of a whole number is that number: a survey point on a mesh
 // position gives that mesh point whatever the binary rounding of its offset from the origin.
@@ -672,33 +691,36 @@ TSurveyTin BuildSurveyTin(const TSurveySurface& Surface, double MaxEdge, const s
 
     // Points at one position: the first in the file is kept.
     const auto& in = Surface.Points;
-    std::vector<int32_t> order;
-    ReserveLarge(order, in.size());
-    order.resize(in.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        if (in[a].N != in[b].N)
-            return in[a].N < in[b].N;
-        if (in[a].E != in[b].E)
-            return in[a].E < in[b].E;
-        return a < b;
-    });
     std::vector<char> keep(in.size(), 1);
-    for (size_t r = 0; r < order.size();) {
-        const TSurveyPoint& kept = in[static_cast<size_t>(order[r])];
-        size_t k = r + 1;
-        for (; k < order.size(); ++k) {
-            const TSurveyPoint& p = in[static_cast<size_t>(order[k])];
-            if (p.N != kept.N || p.E != kept.E)
-                break;
-            keep[static_cast<size_t>(order[k])] = 0;
-            ++tin.DuplicatePoints;
-            if (p.Z != kept.Z && tin.ConflictingDuplicates++ == 0) {
-                tin.FirstConflict = p;
-                tin.FirstConflictKept = kept.Z;
+    // Files in rows need no sorting to show that no two points share a position.
+    if (!InStrictOrder(in)) {
+        std::vector<int32_t> order;
+        ReserveLarge(order, in.size());
+        order.resize(in.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            if (in[a].N != in[b].N)
+                return in[a].N < in[b].N;
+            if (in[a].E != in[b].E)
+                return in[a].E < in[b].E;
+            return a < b;
+        });
+        for (size_t r = 0; r < order.size();) {
+            const TSurveyPoint& kept = in[static_cast<size_t>(order[r])];
+            size_t k = r + 1;
+            for (; k < order.size(); ++k) {
+                const TSurveyPoint& p = in[static_cast<size_t>(order[k])];
+                if (p.N != kept.N || p.E != kept.E)
+                    break;
+                keep[static_cast<size_t>(order[k])] = 0;
+                ++tin.DuplicatePoints;
+                if (p.Z != kept.Z && tin.ConflictingDuplicates++ == 0) {
+                    tin.FirstConflict = p;
+                    tin.FirstConflictKept = kept.Z;
+                }
             }
+            r = k;
         }
-        r = k;
     }
     ReserveLarge(tin.Points, in.size() - static_cast<size_t>(tin.DuplicatePoints));
     for (size_t i = 0; i < in.size(); ++i)
@@ -838,17 +860,24 @@ int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyG
             const double slack =
                 1.0 + 1e-10 * std::max({std::fabs(a.U), std::fabs(b.U), std::fabs(c.U),
                                         std::fabs(a.V), std::fabs(b.V), std::fabs(c.V)});
+            // A narrow triangle's rows are looked at across its whole box: a few points more
+            // than its sides' crossings give, for less work than finding them (the points
+            // off the face are tested below as any are).
+            const bool narrow = u1 - u0 < kNarrow;
             for (double v = v0; v <= v1; v += 1.0) {
-                double lo = INFINITY, hi = -INFINITY;
-                // The rows just above and below reach the grid points within kOnGrid of a side
-                // that runs nearly along the row.
-                for (const double at : {v - kOnGrid, v, v + kOnGrid}) {
-                    RowCrossing(a, b, at, lo, hi);
-                    RowCrossing(b, c, at, lo, hi);
-                    RowCrossing(a, c, at, lo, hi);
+                double r0 = u0, r1 = u1;
+                if (!narrow) {
+                    double lo = INFINITY, hi = -INFINITY;
+                    // The rows just above and below reach the grid points within kOnGrid of a
+                    // side that runs nearly along the row.
+                    for (const double at : {v - kOnGrid, v, v + kOnGrid}) {
+                        RowCrossing(a, b, at, lo, hi);
+                        RowCrossing(b, c, at, lo, hi);
+                        RowCrossing(a, c, at, lo, hi);
+                    }
+                    r0 = std::max(u0, std::ceil(lo - slack));
+                    r1 = std::min(u1, std::floor(hi + slack));
                 }
-                const double r0 = std::max(u0, std::ceil(lo - slack));
-                const double r1 = std::min(u1, std::floor(hi + slack));
                 const double part = (v - v0) / (v1 - v0 + 1.0);
                 if (!poll(n, part))
                     return;
