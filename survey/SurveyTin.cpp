@@ -279,16 +279,24 @@ struct TTiling {
         std::vector<int32_t> ids;
         std::vector<coordT> xy;
         std::vector<TTriangle> local;
+        // qhull is given the points about the tile's centre: its rounding, and with it the
+        // facets it merges as too flat to tell apart, grows with the size of the coordinates,
+        // which far from the site's centre would dwarf the tile's own.
+        const double mx = 0.5 * (t.X0 + t.X1), my = 0.5 * (t.Y0 + t.Y1);
+        std::vector<coordT> centred;
         for (int round = 0; round < 4; ++round, margin *= 4.0) {
             const TBox g{t.X0 - margin, t.Y0 - margin, t.X1 + margin, t.Y1 + margin};
             Gather(g, ids);
             xy.resize(ids.size() * 2);
+            centred.resize(ids.size() * 2);
             for (size_t i = 0; i < ids.size(); ++i) {
                 xy[2 * i] = XY[2 * static_cast<size_t>(ids[i])];
                 xy[2 * i + 1] = XY[2 * static_cast<size_t>(ids[i]) + 1];
+                centred[2 * i] = xy[2 * i] - mx;
+                centred[2 * i + 1] = xy[2 * i + 1] - my;
             }
             local.clear();
-            if (ids.size() < 3 || !Qhull(xy, local))
+            if (ids.size() < 3 || !Qhull(centred, local))
                 return false;
             const size_t before = kept.size();
             bool whole = true;
