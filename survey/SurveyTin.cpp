@@ -15,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <thread>
 
 namespace {
@@ -22,14 +23,15 @@ namespace {
 using TTriangle = std::array<int32_t, 3>;
 
 // Delaunay triangles of n distinct points (xy: x, y of each, centred) through qhull's reentrant
-// library. False when qhull finds no triangulation (all points on a line).
-bool Qhull(std::vector<coordT>& xy, std::vector<TTriangle>& out) {
+// library with the options given. False when qhull finds no triangulation.
+bool QhullWith(std::vector<coordT>& xy, std::vector<TTriangle>& out, const char* with) {
     const size_t n = xy.size() / 2;
     FILE* errors = std::fopen("/dev/null", "w");
     qhT qh_qh;
     qhT* qh = &qh_qh;
     qh_zero(qh, errors);
-    char options[] = "qhull d Qt Qbb Qz";
+    std::string text = with;
+    char* options = text.data();
     const int code =
         qh_new_qhull(qh, 2, static_cast<int>(n), xy.data(), False, options, nullptr, errors);
     if (code == 0) {
@@ -56,6 +58,17 @@ bool Qhull(std::vector<coordT>& xy, std::vector<TTriangle>& out) {
     if (errors)
         std::fclose(errors);
     return code == 0 && !out.empty();
+}
+
+// The same, first without qhull's merging of facets too flat to tell apart: that costs a third
+// of its time and is needed only where points lie on one circle, or nearly, and there qhull
+// stops with a precision error; then the points are done again with merging. False when all
+// points lie on a line.
+bool Qhull(std::vector<coordT>& xy, std::vector<TTriangle>& out) {
+    if (QhullWith(xy, out, "qhull d Qt Qbb Qz Q0"))
+        return true;
+    out.clear();
+    return QhullWith(xy, out, "qhull d Qt Qbb Qz");
 }
 
 // The convex hull's corners and sides, through the same library.

@@ -101,11 +101,18 @@ void Hull(std::vector<std::array<int, 2>> p, int64_t& area2, int64_t& boundary) 
 
 // The triangles are a Delaunay triangulation of the points: each has an empty circle, and
 // together they cover the hull once with every point a corner (2n - b - 2 triangles).
-void ExpectDelaunay(const TLatticePoints& l, const std::vector<TTriangle>& tris) {
+// Flat: qhull's triangles of cells on circles may hold some without area (passed over here
+// as in the sampling), and then the count is not checked.
+void ExpectDelaunay(const TLatticePoints& l, const std::vector<TTriangle>& tris,
+                    bool flat = false) {
     const auto& P = l.Points;
-    int64_t area2 = 0;
+    int64_t area2 = 0, flats = 0;
     for (const TTriangle& t : tris) {
         const int64_t a = Area2(l.Node[t[0]], l.Node[t[1]], l.Node[t[2]]);
+        if (a == 0 && flat) {
+            ++flats;
+            continue;
+        }
         ASSERT_NE(a, 0) << "a triangle without area";
         area2 += std::llabs(a);
         // The circle, relative to the first corner.
@@ -124,7 +131,10 @@ void ExpectDelaunay(const TLatticePoints& l, const std::vector<TTriangle>& tris)
     int64_t hull2 = 0, boundary = 0;
     Hull(l.Node, hull2, boundary);
     EXPECT_EQ(area2, hull2);
-    EXPECT_EQ(static_cast<int64_t>(tris.size()), 2 * static_cast<int64_t>(P.size()) - boundary - 2);
+    if (flats == 0) {
+        EXPECT_EQ(static_cast<int64_t>(tris.size()),
+                  2 * static_cast<int64_t>(P.size()) - boundary - 2);
+    }
 }
 
 // Every triangle that is half of a full cell is split along the documented diagonal: in the
@@ -192,6 +202,20 @@ TEST(SurveyLattice, IsADelaunayTriangulationWithTheDocumentedDiagonal) {
         ExpectDelaunay(l, tris);
         ExpectDiagonal(l, tris);
     }
+}
+
+// A lattice and one point off it goes to qhull, cells on circles and all, and still comes out
+// a Delaunay triangulation (qhull is tried without merging first, and must notice).
+TEST(SurveyLattice, NearlyALatticeIsTriangulatedByQhull) {
+    // Nodes a tenth apart, so that the point off the lattice has whole numbers too.
+    const TLatticeCase c{"", 15.0, 0.1, 0.1, 81, 71, [](int r, int k) {
+                             return (r % 10 == 0 && k % 10 == 0) || (r == 33 && k == 46);
+                         }};
+    const TLatticePoints l = MakeLattice(c);
+    std::vector<TTriangle> tris;
+    EXPECT_FALSE(SurveyLatticeDelaunay(l.Points, tris));
+    ASSERT_TRUE(SurveyDelaunay(l.Points, tris, false));
+    ExpectDelaunay(l, tris, true);
 }
 
 // Sampled heights, lattice path against qhull over the same points: where the cells are split
