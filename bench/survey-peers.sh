@@ -37,7 +37,11 @@ make=$build/bench/doryou-make-survey-points
 
 if [ "$install" = 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq --no-install-recommends cloudcompare grass-core >/dev/null
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  if ! command -v CloudCompare >/dev/null || ! command -v grass >/dev/null; then
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends cloudcompare grass-core >/dev/null
+  fi
 fi
 cc=$(command -v CloudCompare || command -v cloudcompare || true)
 grass=$(command -v grass || true)
