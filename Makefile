@@ -15,7 +15,7 @@ ifeq ($(CI),true)
   CMAKE_ARGS += -DDORYOU_WERROR=ON
 endif
 
-.PHONY: run test deps build package guide-screenshots check check-core check-sanitize bench fuzz format clean
+.PHONY: run test deps build package guide-screenshots check check-core check-sanitize bench bench-peers fuzz format clean
 
 # Without a display the windows cannot open; the command line tool shows the same sample.
 run: build
@@ -64,6 +64,11 @@ check-sanitize: deps
 	cd $(BUILD_SAN) && ctest --output-on-failure --timeout 300 -j $(JOBS) -L 'core|fuzz'
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --timeout 300 -j $(JOBS) -L gui
 
+# Survey import + calc on 1M-point gridded and jittered files beside CloudCompare and GRASS
+# (installed first); SIDES=3163 for ten million points.
+bench-peers: build
+	bash bench/survey-peers.sh --install $(BUILD) $(or $(SIDES),1000)
+
 bench: build
 	./$(BUILD)/bench/doryou_bench
 	./$(BUILD)/bench/doryou_allocation_bench
@@ -76,7 +81,8 @@ bench: build
 	  ./$(BUILD)/bench/doryou_lha_bench; fi
 	@if [ -x ./$(BUILD)/bench/doryou_survey_bench ]; then \
 	  ./$(BUILD)/bench/doryou_survey_bench --benchmark_filter=Scattered; \
-	  ./$(BUILD)/bench/doryou_survey_bench --benchmark_filter=LandXml; fi
+	  ./$(BUILD)/bench/doryou_survey_bench --benchmark_filter=LandXml; \
+	  ./$(BUILD)/bench/doryou_survey_bench --benchmark_filter='Gridded|Jittered'; fi
 	@if [ -x ./$(BUILD)/bench/doryou_map_bench ]; then \
 	  ./$(BUILD)/bench/doryou_map_bench; fi
 

@@ -1,11 +1,13 @@
 // Survey data in at the sizes of a drone survey and a large design: one million scattered
 // points triangulated and sampled onto a 1000 × 1000 grid, and a LandXML TIN of one million
-// faces parsed and sampled, each against just reading the same file; and a hostile TIN of
+// faces parsed and sampled, each against just reading the same file; a million points on a
+// 1 m lattice (a DEM written as points) and the same jittered off it; and a hostile TIN of
 // 2,000 slivers that each cross the whole site, whose sampling must follow the points they
 // cover, not their boxes (2 × 10⁹ grid points), and stay under 1 s. Each must stay under 5 s;
 // the scattered case under 1.5 GB (the peak_rss_mb counter: run it alone, as
 //   doryou_survey_bench --benchmark_filter=Scattered
-// since the peak of a process includes what ran before).
+// since the peak of a process includes what ran before). DORYOU_SURVEY_BENCH_10M=1 adds the
+// lattice and jittered cases at ten million points (under 30 s and 60 s).
 
 #include "survey/SurveyImport.h"
 #include "survey/SurveyReader.h"
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -50,6 +53,33 @@ const std::string& ScatteredFile() {
         std::fclose(f);
         return p;
     }();
+    return path;
+}
+
+// SIDE × SIDE points at 1 m, on the lattice or each moved up to ±0.3 m (the edges kept, so
+// that both cover the same block), as "X,Y,Z" lines.
+std::string LatticeFile(const char* name, int side, bool jittered) {
+    const std::string p = TempPath(name);
+    std::FILE* f = std::fopen(p.c_str(), "w");
+    std::mt19937_64 rng(2);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const bool inner = r > 0 && c > 0 && r + 1 < side && c + 1 < side;
+            const double n = kN0 + r + (jittered && inner ? u(rng) : 0.0);
+            const double e = kE0 + c + (jittered && inner ? u(rng) : 0.0);
+            std::fprintf(f, "%.3f,%.3f,%.3f\n", n, e, Height(n, e));
+        }
+    std::fclose(f);
+    return p;
+}
+
+const std::string& GriddedFile() {
+    static const std::string path = LatticeFile("gridded.csv", 1000, false);
+    return path;
+}
+const std::string& JitteredFile() {
+    static const std::string path = LatticeFile("jittered.csv", 1000, true);
     return path;
 }
 
@@ -146,6 +176,12 @@ void BM_ScatteredImport(benchmark::State& state) {
 void BM_ScatteredReadOnly(benchmark::State& state) {
     Read(state, ScatteredFile(), TSurveyFileKind::Points);
 }
+void BM_GriddedImport(benchmark::State& state) {
+    Import(state, GriddedFile(), TSurveyFileKind::Points);
+}
+void BM_JitteredImport(benchmark::State& state) {
+    Import(state, JitteredFile(), TSurveyFileKind::Points);
+}
 void BM_LandXmlTinImport(benchmark::State& state) {
     Import(state, TinFile(), TSurveyFileKind::LandXml);
 }
@@ -158,6 +194,8 @@ void BM_SliverTinImport(benchmark::State& state) {
 
 BENCHMARK(BM_ScatteredImport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ScatteredReadOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_GriddedImport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_JitteredImport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_LandXmlTinImport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_LandXmlTinReadOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_SliverTinImport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -166,10 +204,28 @@ BENCHMARK(BM_SliverTinImport)->Unit(benchmark::kMillisecond)->Iterations(2)->Use
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Ten million points (3163 × 3163), gridded and jittered, on demand: each file takes a
+    // while to write and some 280 MB.
+    const bool big = std::getenv("DORYOU_SURVEY_BENCH_10M") != nullptr;
+    if (big) {
+        for (const bool jittered : {false, true})
+            benchmark::RegisterBenchmark(jittered ? "BM_Jittered10MImport" : "BM_Gridded10MImport",
+                                         [jittered](benchmark::State& state) {
+                                             const std::string file = LatticeFile(
+                                                 jittered ? "jittered10m.csv" : "gridded10m.csv",
+                                                 3163, jittered);
+                                             Import(state, file, TSurveyFileKind::Points);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::remove(TempPath("points.csv").c_str());
     std::remove(TempPath("tin.xml").c_str());
     std::remove(TempPath("slivers.xml").c_str());
+    for (const char* name : {"gridded.csv", "jittered.csv", "gridded10m.csv", "jittered10m.csv"})
+        std::remove(TempPath(name).c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Failure.h"
 #include "platform/FileUtil.h"
+#include "platform/LargeMemory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,9 +28,13 @@ std::string LowerExtension(const std::string& path) {
 std::string ReadWhole(const std::string& Path, const TSurveyProgress& Progress) {
     TFileReader in(Path);
     std::string bytes;
-    if (in.Size() > 0)
-        bytes.reserve(static_cast<size_t>(in.Size()));
     constexpr size_t kChunk = 1 << 20;
+    // Room for the last chunk too, so that the bytes are never moved; large pages, as a file
+    // of millions of points is touched once a page.
+    if (in.Size() > 0) {
+        bytes.reserve(static_cast<size_t>(in.Size()) + kChunk);
+        AdviseLargePages(bytes.data(), bytes.capacity());
+    }
     for (;;) {
         const size_t at = bytes.size();
         bytes.resize(at + kChunk);

@@ -9,6 +9,8 @@
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
 #include "platform/FileUtil.h"
+#include "platform/LargeMemory.h"
+#include "platform/Parallel.h"
 
 #include <algorithm>
 #include <charconv>
@@ -231,6 +233,13 @@ bool LooksLikeUtf16(std::string_view s) {
     return n >= 2 && (even == n / 2 || odd == n / 2) && even + odd < n;
 }
 
+// The lines of a text (LF, or CR where there is none), to make room for its points at once
+// rather than moving them as they grow.
+size_t LineCount(std::string_view s) {
+    const size_t lf = static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+    return (lf > 0 ? lf : static_cast<size_t>(std::count(s.begin(), s.end(), '\r'))) + 1;
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view s) {
@@ -307,8 +316,16 @@ TSurveyText::TSurveyText(std::string_view Bytes, const std::string& Path) : FPat
     } else if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         Bytes.remove_prefix(3);
     }
-    FText = Bytes;
+    FText = FWhole = Bytes;
     FUtf8 = FUtf16 != 0 || IsValidUtf8(Bytes);
+    FNul = FText.find('\0');
+    FLf = FText.find('\n');
+    FCr = FText.find('\r');
+}
+
+TSurveyText::TSurveyText(const TSurveyText& Whole, size_t From, size_t To, long long LinesBefore)
+    : FPath(Whole.FPath), FText(Whole.FText.substr(From, To - From)), FWhole(Whole.FWhole),
+      FLineNo(LinesBefore), FUtf8(Whole.FUtf8), FUtf16(Whole.FUtf16) {
     FNul = FText.find('\0');
     FLf = FText.find('\n');
     FCr = FText.find('\r');
@@ -337,7 +354,7 @@ bool TSurveyText::Next() {
     if (FPos > FText.size() && FLine.empty())
         return false;
     if (FNul != std::string_view::npos && FNul >= start && FNul < start + FLine.size()) {
-        if (FUtf16 == 0 && LooksLikeUtf16(FText))
+        if (FUtf16 == 0 && LooksLikeUtf16(FWhole))
             Fail(
                 "UTF-16 の文字のようですが、バイト順マーク（BOM）がありません。UTF-8 か BOM 付きの "
                 "UTF-16 で保存してください。");
@@ -396,6 +413,78 @@ double TSurveyText::Coordinate(std::string_view Field, const char* What) const {
 
 namespace {
 
+// One line of a point file as a point (a failure naming the line when it is not). Plan reads
+// the vertices of an area, where the height is not needed.
+void TakePoint(const TSurveyText& text, TSurveyOrder order, std::vector<TSurveyPoint>& points,
+               bool Plan = false) {
+    const auto& f = text.Fields();
+    // A fifth column after the height is a description (as CAD and field software export
+    // points) and is not read. A vertex of an area needs no height: "X,Y", or "name,X,Y"
+    // when the name is not a number.
+    const bool named3 = Plan && f.size() == 3 && !text.LooksNumeric(f[0]);
+    if (f.size() < (Plan ? 2u : 3u) || f.size() > 5)
+        text.Fail(Plan ? StrFormat("列の数が %zu です（X,Y、X,Y,Z、点名,X,Y、点名,X,Y,Z か "
+                                   "点名,X,Y,Z,備考 の 2〜5 列です）。",
+                                   f.size())
+                       : StrFormat("列の数が %zu です（X,Y,Z、点名,X,Y,Z か 点名,X,Y,Z,備考 "
+                                   "の 3〜5 列です）。",
+                                   f.size()));
+    const size_t at = f.size() <= 3 && !named3 ? 0 : 1;
+    const double a = text.Coordinate(f[at], "X 座標");
+    const double b = text.Coordinate(f[at + 1], "Y 座標");
+    const double z = at + 2 < f.size() && !named3 ? text.Coordinate(f[at + 2], "標高") : 0.0;
+    TSurveyPoint& p = points.emplace_back();
+    p.N = order == TSurveyOrder::NorthEast ? a : b;
+    p.E = order == TSurveyOrder::NorthEast ? b : a;
+    p.Z = z;
+}
+
+// The line ends of a text: LF, CR LF and CR alone each end one line.
+long long LineEnds(std::string_view s) {
+    long long ends = std::count(s.begin(), s.end(), '\n');
+    for (size_t i = s.find('\r'); i != std::string_view::npos; i = s.find('\r', i + 1))
+        if (i + 1 == s.size() || s[i + 1] != '\n')
+            ++ends;
+    return ends;
+}
+
+// The points of the lines after the current one, the text cut at line starts into a part a
+// core. A failure is the one of the earliest part that fails: the first in the file.
+void TakePointsInParallel(const TSurveyText& text, TSurveyOrder order,
+                          std::vector<TSurveyPoint>& points) {
+    const std::string_view all = text.Text();
+    const size_t begin = std::min(text.Position(), all.size());
+    const size_t parts = ParallelCores();
+    std::vector<size_t> cut{begin};
+    for (size_t k = 1; k < parts; ++k) {
+        const size_t at = begin + (all.size() - begin) * k / parts;
+        const size_t lf = all.find('\n', std::max(at, cut.back()));
+        cut.push_back(lf == std::string_view::npos ? all.size() : lf + 1);
+    }
+    cut.push_back(all.size());
+    std::vector<long long> linesBefore(parts, text.LineNo());
+    std::vector<std::vector<TSurveyPoint>> found(parts);
+    InParallel(parts, [&](size_t k) {
+        // Lines are numbered after those of the parts before (counted here, not in turn).
+        for (size_t q = 0; q < k; ++q)
+            linesBefore[k] += LineEnds(all.substr(cut[q], cut[q + 1] - cut[q]));
+        TSurveyText part(text, cut[k], cut[k + 1], linesBefore[k]);
+        std::vector<TSurveyPoint>& out = k == 0 ? points : found[k];
+        if (k > 0)
+            ReserveLarge(out, LineCount(part.Text()));
+        while (part.Next())
+            if (!part.Fields().empty())
+                TakePoint(part, order, out);
+    });
+    for (size_t k = 1; k < parts; ++k) {
+        points.insert(points.end(), found[k].begin(), found[k].end());
+        found[k] = {};
+    }
+}
+
+// Past this many bytes the rest of a point file is read in parallel parts.
+constexpr size_t kParallelBytes = size_t{1} << 22;
+
 // A point file's points; Plan reads the vertices of an area, where the height is not needed.
 TSurveyFile ReadPoints(std::string_view Bytes, const std::string& Path, TSurveyOrder Order,
                        bool Plan) {
@@ -406,6 +495,7 @@ TSurveyFile ReadPoints(std::string_view Bytes, const std::string& Path, TSurveyO
     file.Encoding = text.Encoding();
     TSurveySurface& s = file.Surfaces.emplace_back();
     s.Name = Path;
+    ReserveLarge(s.Points, LineCount(Bytes));
     constexpr int64_t kMostHeadings = 20; // a title, column names, units, notes
     bool leading = true;
     while (text.Next()) {
@@ -426,25 +516,13 @@ TSurveyFile ReadPoints(std::string_view Bytes, const std::string& Path, TSurveyO
             }
             leading = false;
         }
-        // A fifth column after the height is a description (as CAD and field software export
-        // points) and is not read. A vertex of an area needs no height: "X,Y", or "name,X,Y"
-        // when the name is not a number.
-        const bool named3 = Plan && f.size() == 3 && !text.LooksNumeric(f[0]);
-        if (f.size() < (Plan ? 2u : 3u) || f.size() > 5)
-            text.Fail(Plan ? StrFormat("列の数が %zu です（X,Y、X,Y,Z、点名,X,Y、点名,X,Y,Z か "
-                                       "点名,X,Y,Z,備考 の 2〜5 列です）。",
-                                       f.size())
-                           : StrFormat("列の数が %zu です（X,Y,Z、点名,X,Y,Z か 点名,X,Y,Z,備考 "
-                                       "の 3〜5 列です）。",
-                                       f.size()));
-        const size_t at = f.size() <= 3 && !named3 ? 0 : 1;
-        const double a = text.Coordinate(f[at], "X 座標");
-        const double b = text.Coordinate(f[at + 1], "Y 座標");
-        const double z = at + 2 < f.size() && !named3 ? text.Coordinate(f[at + 2], "標高") : 0.0;
-        TSurveyPoint& p = s.Points.emplace_back();
-        p.N = Order == TSurveyOrder::NorthEast ? a : b;
-        p.E = Order == TSurveyOrder::NorthEast ? b : a;
-        p.Z = z;
+        TakePoint(text, Order, s.Points, Plan);
+        // An area's few vertices never come near the size read in parts.
+        if (!Plan && ParallelCores() > 1 &&
+            text.Text().size() - std::min(text.Position(), text.Text().size()) >= kParallelBytes) {
+            TakePointsInParallel(text, Order, s.Points);
+            break;
+        }
     }
     return file;
 }
@@ -467,6 +545,7 @@ TSurveyFile ReadSimaText(std::string_view Bytes, const std::string& Path, bool P
     file.Encoding = text.Encoding();
     TSurveySurface& s = file.Surfaces.emplace_back();
     s.Name = Path;
+    ReserveLarge(s.Points, LineCount(Bytes));
     long long points = 0, flat = 0; // A01 records; those without a height
     while (text.Next()) {
         const auto& f = text.Fields();

@@ -27,6 +27,12 @@ class TSurveyText {
 public:
     // UTF-8 or code page 932 as they are; UTF-16 with its byte-order mark is converted first.
     TSurveyText(std::string_view Bytes, const std::string& Path);
+    // The bytes [From, To) of Whole's text, which start and end at line starts, read on their
+    // own (a part read in parallel): lines numbered on from LinesBefore. Whole must outlive it.
+    TSurveyText(const TSurveyText& Whole, size_t From, size_t To, long long LinesBefore);
+    // The text as read (UTF-16 converted), and where the next line starts in it.
+    std::string_view Text() const { return FText; }
+    size_t Position() const { return FPos; }
     bool IsUtf8() const { return FUtf8; }
     const char* Encoding() const;
     // The next line and its fields; false at the end. Lines end at LF, CR LF or a lone CR; a
@@ -49,6 +55,7 @@ private:
     std::string FPath;
     std::string FConverted; // the text of a UTF-16 file as UTF-8
     std::string_view FText;
+    std::string_view FWhole; // the whole text, when this is a part of it
     std::string_view FLine;
     std::vector<std::string_view> FFields;
     std::string FUnquoted; // the text of the line's quoted fields, which FFields point into

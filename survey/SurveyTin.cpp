@@ -1,6 +1,9 @@
 #include "survey/SurveyTin.h"
 
+#include "survey/SurveyLattice.h"
+
 #include "platform/Failure.h"
+#include "platform/LargeMemory.h"
 #include "platform/Parallel.h"
 
 #include <libqhull_r/qhull_ra.h>
@@ -12,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <thread>
 
 namespace {
@@ -19,14 +23,15 @@ namespace {
 using TTriangle = std::array<int32_t, 3>;
 
 // Delaunay triangles of n distinct points (xy: x, y of each, centred) through qhull's reentrant
-// library. False when qhull finds no triangulation (all points on a line).
-bool Qhull(std::vector<coordT>& xy, std::vector<TTriangle>& out) {
+// library with the options given. False when qhull finds no triangulation.
+bool QhullWith(std::vector<coordT>& xy, std::vector<TTriangle>& out, const char* with) {
     const size_t n = xy.size() / 2;
     FILE* errors = std::fopen("/dev/null", "w");
     qhT qh_qh;
     qhT* qh = &qh_qh;
     qh_zero(qh, errors);
-    char options[] = "qhull d Qt Qbb Qz";
+    std::string text = with;
+    char* options = text.data();
     const int code =
         qh_new_qhull(qh, 2, static_cast<int>(n), xy.data(), False, options, nullptr, errors);
     if (code == 0) {
@@ -53,6 +58,17 @@ bool Qhull(std::vector<coordT>& xy, std::vector<TTriangle>& out) {
     if (errors)
         std::fclose(errors);
     return code == 0 && !out.empty();
+}
+
+// The same, first without qhull's merging of facets too flat to tell apart: that costs a third
+// of its time and is needed only where points lie on one circle, or nearly, and there qhull
+// stops with a precision error; then the points are done again with merging. False when all
+// points lie on a line.
+bool Qhull(std::vector<coordT>& xy, std::vector<TTriangle>& out) {
+    if (QhullWith(xy, out, "qhull d Qt Qbb Qz Q0"))
+        return true;
+    out.clear();
+    return QhullWith(xy, out, "qhull d Qt Qbb Qz");
 }
 
 // The convex hull's corners and sides, through the same library.
@@ -276,16 +292,24 @@ struct TTiling {
         std::vector<int32_t> ids;
         std::vector<coordT> xy;
         std::vector<TTriangle> local;
+        // qhull is given the points about the tile's centre: its rounding, and with it the
+        // facets it merges as too flat to tell apart, grows with the size of the coordinates,
+        // which far from the site's centre would dwarf the tile's own.
+        const double mx = 0.5 * (t.X0 + t.X1), my = 0.5 * (t.Y0 + t.Y1);
+        std::vector<coordT> centred;
         for (int round = 0; round < 4; ++round, margin *= 4.0) {
             const TBox g{t.X0 - margin, t.Y0 - margin, t.X1 + margin, t.Y1 + margin};
             Gather(g, ids);
             xy.resize(ids.size() * 2);
+            centred.resize(ids.size() * 2);
             for (size_t i = 0; i < ids.size(); ++i) {
                 xy[2 * i] = XY[2 * static_cast<size_t>(ids[i])];
                 xy[2 * i + 1] = XY[2 * static_cast<size_t>(ids[i]) + 1];
+                centred[2 * i] = xy[2 * i] - mx;
+                centred[2 * i + 1] = xy[2 * i + 1] - my;
             }
             local.clear();
-            if (ids.size() < 3 || !Qhull(xy, local))
+            if (ids.size() < 3 || !Qhull(centred, local))
                 return false;
             const size_t before = kept.size();
             bool whole = true;
@@ -416,7 +440,9 @@ bool SurveyDelaunay(const std::vector<TSurveyPoint>& pts, std::vector<TTriangle>
     }
     cn /= static_cast<double>(pts.size());
     ce /= static_cast<double>(pts.size());
-    std::vector<coordT> xy(pts.size() * 2);
+    std::vector<coordT> xy;
+    ReserveLarge(xy, pts.size() * 2);
+    xy.resize(pts.size() * 2);
     TBox site{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (size_t i = 0; i < pts.size(); ++i) {
         xy[2 * i] = pts[i].E - ce;
@@ -515,6 +541,22 @@ std::vector<TTriangle> WithoutRepeats(const std::vector<TTriangle>& faces, int64
     return out;
 }
 
+// Whether the points run in a strict order of (N, E) or of (E, N), each ascending or
+// descending, as gridded exports and files written in rows do: then no two share a position.
+bool InStrictOrder(const std::vector<TSurveyPoint>& in) {
+    unsigned open = 0xFF; // the orders still possible: bit 2 east first, bits 0 and 1 descending
+    for (size_t k = 1; k < in.size() && open != 0; ++k) {
+        const double dn = in[k].N - in[k - 1].N, de = in[k].E - in[k - 1].E;
+        for (unsigned o = 0; o < 8; ++o) {
+            const double major = (o & 4) ? de : dn, minor = (o & 4) ? dn : de;
+            const double m = (o & 1) ? -major : major, n = (o & 2) ? -minor : minor;
+            if (!(m > 0 || (m == 0 && n > 0)))
+                open &= ~(1u << o);
+        }
+    }
+    return open != 0;
+}
+
 // Triangles with an edge over MaxEdge metres (gaps bridged at a survey's edge) are not used.
 void DropLongEdges(TSurveyTin& tin, double MaxEdge, const std::string& What) {
     if (!(MaxEdge > 0.0))
@@ -576,6 +618,14 @@ struct TUV {
 // still be on it: far below survey precision, far above the rounding of (E − E0) / span.
 constexpr double kOnGrid = 1e-6;
 
+// Surfaces sampled in bands of rows on every core: with this many triangles and grid points
+// each band's pass over all the triangles is small beside the rows it fills.
+constexpr size_t kBandTriangles = size_t{1} << 16;
+constexpr int64_t kBandPoints = int64_t{1} << 20;
+
+// Triangles less than this many grid steps wide are sampled over their boxes.
+constexpr double kNarrow = 4.0;
+
 // A coordinate within kOnGrid of a whole number is that number: a survey point on a mesh
 // position gives that mesh point whatever the binary rounding of its offset from the origin.
 double OnGrid(double x) {
@@ -586,7 +636,9 @@ double OnGrid(double x) {
 std::vector<TUV> ToGrid(const std::vector<TSurveyPoint>& pts, const TMeshFrame& f) {
     double c, s;
     CosSin(f.Angle, c, s);
-    std::vector<TUV> uv(pts.size());
+    std::vector<TUV> uv;
+    ReserveLarge(uv, pts.size());
+    uv.resize(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {
         const double de = pts[i].E - f.E0, dn = pts[i].N - f.N0;
         uv[i] = {OnGrid((de * c + dn * s) / f.Span), OnGrid((dn * c - de * s) / f.Span)};
@@ -660,33 +712,38 @@ TSurveyTin BuildSurveyTin(const TSurveySurface& Surface, double MaxEdge, const s
 
     // Points at one position: the first in the file is kept.
     const auto& in = Surface.Points;
-    std::vector<int32_t> order(in.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        if (in[a].N != in[b].N)
-            return in[a].N < in[b].N;
-        if (in[a].E != in[b].E)
-            return in[a].E < in[b].E;
-        return a < b;
-    });
     std::vector<char> keep(in.size(), 1);
-    for (size_t r = 0; r < order.size();) {
-        const TSurveyPoint& kept = in[static_cast<size_t>(order[r])];
-        size_t k = r + 1;
-        for (; k < order.size(); ++k) {
-            const TSurveyPoint& p = in[static_cast<size_t>(order[k])];
-            if (p.N != kept.N || p.E != kept.E)
-                break;
-            keep[static_cast<size_t>(order[k])] = 0;
-            ++tin.DuplicatePoints;
-            if (p.Z != kept.Z && tin.ConflictingDuplicates++ == 0) {
-                tin.FirstConflict = p;
-                tin.FirstConflictKept = kept.Z;
+    // Files in rows need no sorting to show that no two points share a position.
+    if (!InStrictOrder(in)) {
+        std::vector<int32_t> order;
+        ReserveLarge(order, in.size());
+        order.resize(in.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            if (in[a].N != in[b].N)
+                return in[a].N < in[b].N;
+            if (in[a].E != in[b].E)
+                return in[a].E < in[b].E;
+            return a < b;
+        });
+        for (size_t r = 0; r < order.size();) {
+            const TSurveyPoint& kept = in[static_cast<size_t>(order[r])];
+            size_t k = r + 1;
+            for (; k < order.size(); ++k) {
+                const TSurveyPoint& p = in[static_cast<size_t>(order[k])];
+                if (p.N != kept.N || p.E != kept.E)
+                    break;
+                keep[static_cast<size_t>(order[k])] = 0;
+                ++tin.DuplicatePoints;
+                if (p.Z != kept.Z && tin.ConflictingDuplicates++ == 0) {
+                    tin.FirstConflict = p;
+                    tin.FirstConflictKept = kept.Z;
+                }
             }
+            r = k;
         }
-        r = k;
     }
-    tin.Points.reserve(in.size() - static_cast<size_t>(tin.DuplicatePoints));
+    ReserveLarge(tin.Points, in.size() - static_cast<size_t>(tin.DuplicatePoints));
     for (size_t i = 0; i < in.size(); ++i)
         if (keep[i])
             tin.Points.push_back(in[i]);
@@ -695,7 +752,10 @@ TSurveyTin BuildSurveyTin(const TSurveySurface& Surface, double MaxEdge, const s
                        std::to_string(tin.Points.size()) + " 点しかありません）。");
     if (tin.Points.size() > static_cast<size_t>(INT32_MAX / 2))
         throw EFailure(What + ": 点の数が多すぎます。");
-    if (!SurveyDelaunay(tin.Points, tin.Triangles, true, Progress))
+    // A lattice (gridded exports) is cut cell by cell: for a general triangulation its
+    // cocircular cells are the slowest case, and they have no better split than a fixed one.
+    if (!SurveyLatticeDelaunay(tin.Points, tin.Triangles, Progress) &&
+        !SurveyDelaunay(tin.Points, tin.Triangles, true, Progress))
         throw EFailure(What + ": 点がすべて一直線上にあるため、三角形網を作れません。");
     DropLongEdges(tin, MaxEdge, What);
     return tin;
@@ -735,131 +795,194 @@ TSurveyGrid SurveyGridBox(const TSurveyTin& Tin, const TMeshFrame& Frame) {
 
 int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyGrid& Grid,
                         const TSurveyProgress& Progress, const std::string& What) {
+    Grid.Z.clear();
+    ReserveLarge(Grid.Z, static_cast<size_t>(Grid.NI * Grid.NJ));
     Grid.Z.assign(static_cast<size_t>(Grid.NI * Grid.NJ), std::numeric_limits<double>::quiet_NaN());
     if (Grid.NI == 0 || Grid.NJ == 0)
         return 0;
     const std::vector<TUV> uv = ToGrid(Tin.Points, Frame);
     const double gi0 = static_cast<double>(Grid.I0),
                  gi1 = static_cast<double>(Grid.I0 + Grid.NI - 1);
-    const double gj0 = static_cast<double>(Grid.J0),
-                 gj1 = static_cast<double>(Grid.J0 + Grid.NJ - 1);
     const size_t count = Tin.Triangles.size();
     // Without overlaps a grid point is covered by one triangle, two along an edge, and at a
     // corner by the triangles around it: three a triangle in all.
     const int64_t mostHits = 2 * Grid.NI * Grid.NJ + 3 * static_cast<int64_t>(count) + 1024;
-    int64_t hits = 0, overlaps = 0;
     const std::string overlapping = (What.empty() ? What : What + ": ") +
                                     "三角形どうしが大きく重なり合い、同じメッシュ点を何度も"
                                     "覆っています。三角形網を確かめてください。";
+    // Large surfaces are sampled in bands of rows, one a core. Each band takes every triangle
+    // in order over its own rows, so a grid point meets the triangles in the same order as in
+    // one pass and gets the same height; the hits are added up across the bands.
+    const size_t bands = count >= kBandTriangles && Grid.NI * Grid.NJ >= kBandPoints
+                             ? std::min<size_t>(ParallelCores(), static_cast<size_t>(Grid.NJ))
+                             : 1;
+    std::atomic<int64_t> allHits{0};
+    std::atomic<bool> stop{false};
     // Grid points just outside a face, in the order of the faces: the first one's height is
     // used where no face covers the point.
-    std::vector<std::pair<size_t, double>> near;
-    // Grid points and rows looked at; Progress is asked each SurveySampleStep of them.
-    int64_t work = 0, ask = 0;
-    const auto poll = [&](size_t n, double part) {
-        if (work < ask)
-            return;
-        ask = work + SurveySampleStep;
-        if (Progress && !Progress((static_cast<double>(n) + part) / static_cast<double>(count)))
-            throw ESurveyCancelled{};
-    };
-    for (size_t n = 0; n < count; ++n) {
-        poll(n, 0.0);
-        ++work;
-        std::array<int32_t, 3> t = Tin.Triangles[n];
-        std::sort(t.begin(), t.end());
-        const TUV &a = uv[static_cast<size_t>(t[0])], &b = uv[static_cast<size_t>(t[1])],
-                  &c = uv[static_cast<size_t>(t[2])];
-        const double za = Tin.Points[static_cast<size_t>(t[0])].Z,
-                     zb = Tin.Points[static_cast<size_t>(t[1])].Z,
-                     zc = Tin.Points[static_cast<size_t>(t[2])].Z;
-        const double orient = EdgeSide(a, b, c.U, c.V);
-        if (!(orient != 0.0) || t[0] == t[1] || t[1] == t[2])
-            continue; // no area
-        const double s = orient > 0 ? 1.0 : -1.0;
-        const double u0 = std::max(std::ceil(std::min({a.U, b.U, c.U})), gi0);
-        const double u1 = std::min(std::floor(std::max({a.U, b.U, c.U})), gi1);
-        const double v0 = std::max(std::ceil(std::min({a.V, b.V, c.V})), gj0);
-        const double v1 = std::min(std::floor(std::max({a.V, b.V, c.V})), gj1);
-        if (!(u0 <= u1 && v0 <= v1))
-            continue;
-        // A row's stretch is widened by more than the rounding of the sides' crossings can
-        // reach, so that every grid point the sides' tests below take is looked at.
-        const double slack =
-            1.0 + 1e-10 * std::max({std::fabs(a.U), std::fabs(b.U), std::fabs(c.U), std::fabs(a.V),
-                                    std::fabs(b.V), std::fabs(c.V)});
-        for (double v = v0; v <= v1; v += 1.0) {
-            double lo = INFINITY, hi = -INFINITY;
-            // The rows just above and below reach the grid points within kOnGrid of a side
-            // that runs nearly along the row.
-            for (const double at : {v - kOnGrid, v, v + kOnGrid}) {
-                RowCrossing(a, b, at, lo, hi);
-                RowCrossing(b, c, at, lo, hi);
-                RowCrossing(a, c, at, lo, hi);
+    std::vector<std::vector<std::pair<size_t, double>>> nears(bands);
+    std::vector<int64_t> overlapsOf(bands, 0);
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto band = [&](size_t which) {
+        // Only the calling thread asks Progress; the others stop when it cancels.
+        const bool asks = bands == 1 || std::this_thread::get_id() == caller;
+        const int64_t row0 =
+            Grid.J0 + Grid.NJ * static_cast<int64_t>(which) / static_cast<int64_t>(bands);
+        const int64_t row1 =
+            Grid.J0 + Grid.NJ * static_cast<int64_t>(which + 1) / static_cast<int64_t>(bands) - 1;
+        const double gj0 = static_cast<double>(row0), gj1 = static_cast<double>(row1);
+        std::vector<std::pair<size_t, double>>& near = nears[which];
+        int64_t& overlaps = overlapsOf[which];
+        // This band's hits, those of the others when last looked, and those already added.
+        int64_t hits = 0, others = 0, added = 0;
+        // Grid points and rows looked at; Progress is asked each SurveySampleStep of them.
+        int64_t work = 0, ask = 0;
+        // False when another band has failed or been cancelled: this one's work is not wanted.
+        const auto poll = [&](size_t n, double part) {
+            if (work < ask)
+                return true;
+            ask = work + SurveySampleStep;
+            if (bands > 1) {
+                others = (allHits += hits - added) - hits;
+                added = hits;
+                if (hits + others > mostHits)
+                    throw EFailure(overlapping);
             }
-            const double r0 = std::max(u0, std::ceil(lo - slack));
-            const double r1 = std::min(u1, std::floor(hi + slack));
-            const double part = (v - v0) / (v1 - v0 + 1.0);
-            poll(n, part);
+            if (asks && Progress &&
+                !Progress((static_cast<double>(n) + part) / static_cast<double>(count)))
+                throw ESurveyCancelled{};
+            return !stop;
+        };
+        for (size_t n = 0; n < count; ++n) {
+            if (!poll(n, 0.0))
+                return;
             ++work;
-            // The row's first grid point; u runs from Grid.I0 on.
-            double* row = Grid.Z.data() + (static_cast<int64_t>(v) - Grid.J0) * Grid.NI;
-            for (double u = r0; u <= r1;) {
-                poll(n, part);
-                // Up to the next question, so that no more than a step passes between two.
-                const double end =
-                    std::min(r1, u + static_cast<double>(std::max<int64_t>(ask - work, 1) - 1));
-                work += static_cast<int64_t>(end - u) + 1;
-                for (; u <= end; u += 1.0) {
-                    const double wc = s * EdgeSide(a, b, u, v);  // weight of c
-                    const double wa = s * EdgeSide(b, c, u, v);  // weight of a
-                    const double wb = -s * EdgeSide(a, c, u, v); // weight of b
-                    if (wa < 0 || wb < 0 || wc < 0) {
-                        // Just outside: kept aside, for a grid point no face covers.
-                        double best = INFINITY, zn = 0.0;
-                        NearSide(a, b, za, zb, wc, u, v, best, zn);
-                        NearSide(b, c, zb, zc, wa, u, v, best, zn);
-                        NearSide(a, c, za, zc, wb, u, v, best, zn);
-                        if (best == INFINITY)
+            std::array<int32_t, 3> t = Tin.Triangles[n];
+            std::sort(t.begin(), t.end());
+            const TUV &a = uv[static_cast<size_t>(t[0])], &b = uv[static_cast<size_t>(t[1])],
+                      &c = uv[static_cast<size_t>(t[2])];
+            const double v0 = std::max(std::ceil(std::min({a.V, b.V, c.V})), gj0);
+            const double v1 = std::min(std::floor(std::max({a.V, b.V, c.V})), gj1);
+            if (!(v0 <= v1))
+                continue;
+            const double za = Tin.Points[static_cast<size_t>(t[0])].Z,
+                         zb = Tin.Points[static_cast<size_t>(t[1])].Z,
+                         zc = Tin.Points[static_cast<size_t>(t[2])].Z;
+            const double orient = EdgeSide(a, b, c.U, c.V);
+            if (!(orient != 0.0) || t[0] == t[1] || t[1] == t[2])
+                continue; // no area
+            const double s = orient > 0 ? 1.0 : -1.0;
+            const double u0 = std::max(std::ceil(std::min({a.U, b.U, c.U})), gi0);
+            const double u1 = std::min(std::floor(std::max({a.U, b.U, c.U})), gi1);
+            if (!(u0 <= u1))
+                continue;
+            // A row's stretch is widened by more than the rounding of the sides' crossings can
+            // reach, so that every grid point the sides' tests below take is looked at.
+            const double slack =
+                1.0 + 1e-10 * std::max({std::fabs(a.U), std::fabs(b.U), std::fabs(c.U),
+                                        std::fabs(a.V), std::fabs(b.V), std::fabs(c.V)});
+            // A narrow triangle's rows are looked at across its whole box: a few points more
+            // than its sides' crossings give, for less work than finding them (the points
+            // off the face are tested below as any are).
+            const bool narrow = u1 - u0 < kNarrow;
+            for (double v = v0; v <= v1; v += 1.0) {
+                double r0 = u0, r1 = u1;
+                if (!narrow) {
+                    double lo = INFINITY, hi = -INFINITY;
+                    // The rows just above and below reach the grid points within kOnGrid of a
+                    // side that runs nearly along the row.
+                    for (const double at : {v - kOnGrid, v, v + kOnGrid}) {
+                        RowCrossing(a, b, at, lo, hi);
+                        RowCrossing(b, c, at, lo, hi);
+                        RowCrossing(a, c, at, lo, hi);
+                    }
+                    r0 = std::max(u0, std::ceil(lo - slack));
+                    r1 = std::min(u1, std::floor(hi + slack));
+                }
+                const double part = (v - v0) / (v1 - v0 + 1.0);
+                if (!poll(n, part))
+                    return;
+                ++work;
+                // The row's first grid point; u runs from Grid.I0 on.
+                double* row = Grid.Z.data() + (static_cast<int64_t>(v) - Grid.J0) * Grid.NI;
+                for (double u = r0; u <= r1;) {
+                    if (!poll(n, part))
+                        return;
+                    // Up to the next question, so that no more than a step passes between two.
+                    const double end =
+                        std::min(r1, u + static_cast<double>(std::max<int64_t>(ask - work, 1) - 1));
+                    work += static_cast<int64_t>(end - u) + 1;
+                    for (; u <= end; u += 1.0) {
+                        const double wc = s * EdgeSide(a, b, u, v);  // weight of c
+                        const double wa = s * EdgeSide(b, c, u, v);  // weight of a
+                        const double wb = -s * EdgeSide(a, c, u, v); // weight of b
+                        if (wa < 0 || wb < 0 || wc < 0) {
+                            // Just outside: kept aside, for a grid point no face covers.
+                            double best = INFINITY, zn = 0.0;
+                            NearSide(a, b, za, zb, wc, u, v, best, zn);
+                            NearSide(b, c, zb, zc, wa, u, v, best, zn);
+                            NearSide(a, c, za, zc, wb, u, v, best, zn);
+                            if (best == INFINITY)
+                                continue;
+                            if (++hits + others > mostHits)
+                                throw EFailure(overlapping);
+                            near.push_back(
+                                {static_cast<size_t>(row - Grid.Z.data()) +
+                                     static_cast<size_t>(static_cast<int64_t>(u) - Grid.I0),
+                                 zn});
                             continue;
-                        if (++hits > mostHits)
+                        }
+                        if (++hits + others > mostHits)
                             throw EFailure(overlapping);
-                        near.push_back({static_cast<size_t>(row - Grid.Z.data()) +
-                                            static_cast<size_t>(static_cast<int64_t>(u) - Grid.I0),
-                                        zn});
-                        continue;
+                        double& z = row[static_cast<int64_t>(u) - Grid.I0];
+                        if (!std::isnan(z)) {
+                            // Taken by an earlier triangle: on a shared side or corner, or else
+                            // inside both.
+                            if (wa > 0 && wb > 0 && wc > 0)
+                                ++overlaps;
+                            continue;
+                        }
+                        if (wb == 0 && wc == 0)
+                            z = za;
+                        else if (wa == 0 && wc == 0)
+                            z = zb;
+                        else if (wa == 0 && wb == 0)
+                            z = zc;
+                        else if (wc == 0)
+                            z = AlongEdge(a, b, za, zb, u, v);
+                        else if (wa == 0)
+                            z = AlongEdge(b, c, zb, zc, u, v);
+                        else if (wb == 0)
+                            z = AlongEdge(a, c, za, zc, u, v);
+                        else
+                            z = (wa * za + wb * zb + wc * zc) / (wa + wb + wc);
                     }
-                    if (++hits > mostHits)
-                        throw EFailure(overlapping);
-                    double& z = row[static_cast<int64_t>(u) - Grid.I0];
-                    if (!std::isnan(z)) {
-                        // Taken by an earlier triangle: on a shared side or corner, or else
-                        // inside both.
-                        if (wa > 0 && wb > 0 && wc > 0)
-                            ++overlaps;
-                        continue;
-                    }
-                    if (wb == 0 && wc == 0)
-                        z = za;
-                    else if (wa == 0 && wc == 0)
-                        z = zb;
-                    else if (wa == 0 && wb == 0)
-                        z = zc;
-                    else if (wc == 0)
-                        z = AlongEdge(a, b, za, zb, u, v);
-                    else if (wa == 0)
-                        z = AlongEdge(b, c, zb, zc, u, v);
-                    else if (wb == 0)
-                        z = AlongEdge(a, c, za, zc, u, v);
-                    else
-                        z = (wa * za + wb * zb + wc * zc) / (wa + wb + wc);
                 }
             }
         }
+        allHits += hits - added;
+    };
+    if (bands == 1) {
+        band(0);
+    } else {
+        InParallel(bands, [&](size_t b) {
+            try {
+                band(b);
+            } catch (...) {
+                stop = true;
+                throw;
+            }
+        });
+        if (allHits > mostHits)
+            throw EFailure(overlapping);
     }
-    for (const auto& [at, z] : near)
-        if (std::isnan(Grid.Z[at]))
-            Grid.Z[at] = z;
+    int64_t overlaps = 0;
+    for (size_t b = 0; b < bands; ++b) {
+        overlaps += overlapsOf[b];
+        for (const auto& [at, z] : nears[b])
+            if (std::isnan(Grid.Z[at]))
+                Grid.Z[at] = z;
+    }
     return overlaps;
 }
 

@@ -68,7 +68,8 @@ TSurveyGrid SurveyGridBox(const TSurveyTin& Tin, const TMeshFrame& Frame);
 // grid points such a face covered again inside it. Throws EFailure naming `What` when the faces
 // overlap so much that the work would pass what any TIN without overlaps needs (twice the
 // block's points and three a triangle). Progress is asked at least every SurveySampleStep grid
-// points and rows looked at, and may cancel.
+// points and rows looked at, and may cancel; large surfaces are sampled in bands of rows on
+// every core, with the same result, and then Progress is asked on the calling thread's band.
 constexpr int64_t SurveySampleStep = int64_t{1} << 16;
 int64_t SampleSurveyTin(const TSurveyTin& Tin, const TMeshFrame& Frame, TSurveyGrid& Grid,
                         const TSurveyProgress& Progress = {}, const std::string& What = {});
