@@ -85,21 +85,15 @@ double Distance(const TPlaneBox& a, const TPlaneBox& b) {
     return std::hypot(dn, de);
 }
 
-// The project's coordinate system while the files are read: the one given, else the one the
-// project keeps, else the first a file names.
-struct TProjectCrs {
-    TSurveyCrs Crs;
-};
-
 // A file's points in the project's system; what was done, as the summary says it.
 void ToProjectCrs(const TSurveyFile& f, const std::vector<std::vector<TSurveyPoint>*>& lists,
-                  TProjectCrs& project, std::string& line, std::vector<std::string>& warnings,
+                  TSurveyCrs& project, std::string& line, std::vector<std::string>& warnings,
                   const TSurveyProgress& p) {
     const std::string file = ShownFileName(f.Path);
     if (f.Crs.empty()) {
-        if (!project.Crs.Empty())
-            line = "座標系の指定なし: プロジェクトの " + SurveyCrsText(project.Crs) +
-                   "として読みました。";
+        if (!project.Empty())
+            line =
+                "座標系の指定なし: プロジェクトの " + SurveyCrsText(project) + "として読みました。";
         return;
     }
     TSurveyCrs own;
@@ -109,21 +103,21 @@ void ToProjectCrs(const TSurveyFile& f, const std::vector<std::vector<TSurveyPoi
         throw EFailure(file + (f.CrsFrom.empty() ? "" : "（" + f.CrsFrom + "）") + ": " + e.what());
     }
     const std::string named = SurveyCrsText(own) + (f.CrsFrom.empty() ? "" : "、" + f.CrsFrom);
-    if (project.Crs.Empty()) {
+    if (project.Empty()) {
         if (own.Geographic)
             throw EFailure(file + " の座標は緯度経度（" + named +
                            "）です。プロジェクトの平面の座標系（平面直角座標系など）を指定して"
                            "ください。");
-        project.Crs = own;
+        project = own;
         line = "座標系: " + named + "（プロジェクトの座標系にしました）";
         return;
     }
-    if (own.Definition == project.Crs.Definition) {
+    if (own.Definition == project.Definition) {
         line = "座標系: " + named + "（プロジェクトと同じ）";
         return;
     }
-    const TSurveyTransform t = TransformSurveyPoints(lists, own, project.Crs, f.Path, p);
-    line = "座標変換: " + named + " → " + SurveyCrsText(project.Crs) +
+    const TSurveyTransform t = TransformSurveyPoints(lists, own, project, f.Path, p);
+    line = "座標変換: " + named + " → " + SurveyCrsText(project) +
            (t.Operation.empty() ? "" : "（" + t.Operation + "）");
     if (t.Ballpark)
         warnings.push_back("注意: " + file + " の座標変換は概略です（" + t.Operation +
@@ -138,7 +132,7 @@ struct TSampled {
     std::vector<TSurveyBoundaryRing> Rings; // where the surface exists (none: all its triangles)
 };
 
-TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o, TProjectCrs& crs,
+TSampled ReadSurface(const TSurveySource& src, const TSurveyImportOptions& o, TSurveyCrs& crs,
                      std::vector<std::string>& warnings, const TSurveyProgress& p) {
     TSurveyFile f = ReadSurveyFile(src.Path, src.Kind, o.Order, Part(p, 0.0, 0.65));
     TSurveySurface& s = PickSurface(f, src, o.CommonSurface);
@@ -465,22 +459,24 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
                             Data.Layer(), boundaries));
 
     // A project keeps one system: another given for it would misplace what it holds.
-    TProjectCrs crs;
+    // The project's system while the files are read: the one given, else the one the project
+    // keeps, else the first a file names.
+    TSurveyCrs crs;
     TSurveyGeoreference stored;
     const bool hasStored = DecodeSurveyGeoreference(Data.GetTag(SurveyTagName), stored) &&
                            !stored.Crs.empty() && Data.GetInputMeshCount() > 0;
     if (!o.Crs.empty()) {
-        crs.Crs = ParseSurveyCrs(o.Crs);
-        if (crs.Crs.Geographic)
-            throw EFailure(SurveyCrsText(crs.Crs) +
+        crs = ParseSurveyCrs(o.Crs);
+        if (crs.Geographic)
+            throw EFailure(SurveyCrsText(crs) +
                            " は緯度経度の座標系です。プロジェクトには平面の座標系（平面直角座標系"
                            " EPSG:6669～6687 など）を指定してください。");
-        if (hasStored && stored.Crs != crs.Crs.Definition)
+        if (hasStored && stored.Crs != crs.Definition)
             throw EFailure("このプロジェクトの座標系は " +
                            SurveyCrsText(ParseSurveyCrs(stored.Crs)) +
                            " です。別の座標系では取り込めません。");
     } else if (hasStored) {
-        crs.Crs = ParseSurveyCrs(stored.Crs);
+        crs = ParseSurveyCrs(stored.Crs);
     }
     // The site boundary first: a wrong one is named before any surface is read.
     std::vector<TSurveyPoint> area;
@@ -659,8 +655,8 @@ TSurveyImport::TSurveyImport(const TInputData& Data, const TSurveyImportOptions&
     TSurveyGeoreference geo;
     geo.Frame = frame;
     geo.MaxEdge = o.MaxEdge;
-    geo.Crs = crs.Crs.Definition;
-    FSummary.Crs = crs.Crs.Empty() ? std::string() : SurveyCrsText(crs.Crs);
+    geo.Crs = crs.Definition;
+    FSummary.Crs = crs.Empty() ? std::string() : SurveyCrsText(crs);
     size_t picked = 0;
     const auto source = [&](const char* role, const TSurveySource& s) {
         geo.Sources.push_back(
